@@ -1,0 +1,144 @@
+#include "as85/encoder.h"
+
+#include "as85/expressions.h"
+#include "as85/mnemonics.h"
+#include "as85/scanner.h"
+#include "output/counters.h"
+#include "output/listing.h"
+#include "symbolta/symbol_table.h"
+
+namespace as85 {
+
+namespace {
+
+constexpr int SingleRegisters = 8;  // B C D E H L M A
+constexpr int PairFirstLetters = 10;  // a pair may begin with any letter but the final P
+constexpr int PositionAF = 7;
+constexpr int PositionSP = 9;
+constexpr Byte MovMM = 0x76;  // MOV M,M would be the code of HLT
+
+int letterPosition(char letter, int among) {
+    for (int i = 0; i < among; ++i) {
+        if (RegisterLetters[i] == letter) return i;
+    }
+    return -1;
+}
+
+// A comma between two operands; without it the second operand is read from
+// the current token all the same.
+void expectComma() {
+    if (tokenKind == ',') {
+        getToken();
+    } else {
+        output::setError(',');
+    }
+}
+
+void emitOpcode(int code) {
+    output::emitByte(static_cast<Byte>(code), 1, false, Absolute);
+}
+
+void emitImmediateByte(Word value) {
+    output::emitByte(static_cast<Byte>(value & 0xFF), 2, false, Absolute);
+}
+
+// Low byte first; the value's kind travels with the low byte only.
+void emitWordOperand(ExprResult value) {
+    output::emitByte(static_cast<Byte>(value.value & 0xFF), 2, true, value.kind);
+    output::emitByte(static_cast<Byte>(value.value >> 8), 3, false, Absolute);
+}
+
+}  // namespace
+
+int parseRegister() {
+    if (tokenKind == Identifier && tokenName.length == 1) {
+        int reg = letterPosition(symbolta::nameText(tokenName)[0], SingleRegisters);
+        if (reg >= 0) {
+            getToken();
+            return reg;
+        }
+    }
+    output::setError('R');
+    return 0;
+}
+
+int parsePair(OperandFormat format) {
+    if (tokenKind == Identifier && tokenName.length == 2) {
+        const char* name = symbolta::nameText(tokenName);
+        int position = letterPosition(name[0], PairFirstLetters);
+        if (position >= 0 && name[1] == RegisterLetters[position + 1]) {
+            bool accepted = position == 0 || position == 2                          // BC, DE
+                            || (position == 4 && format != PairBD)                  // HL
+                            || (position == PositionSP && format == PairBDHSP)      // SP
+                            || (position == PositionAF && format == PairBDHAF);     // AF
+            if (accepted) {
+                getToken();
+                // SP and AF share the code of position 6.
+                int code = position == PositionSP || position == PositionAF ? 6 : position;
+                return code * 8;
+            }
+        }
+    }
+    output::setError('D');
+    return 0;
+}
+
+void encodeInstruction(Byte opcode, OperandFormat format) {
+    output::putAddress();
+    // In formats 8 to 12 the opcode is emitted before the operand is
+    // evaluated, so "." there is the address after the opcode; RST evaluates
+    // first and sees its own address.
+    switch (format) {
+    case NoOperand:
+        emitOpcode(opcode);
+        break;
+    case RegisterHigh:
+        emitOpcode(opcode + parseRegister() * 8);
+        break;
+    case RestartNumber: {
+        Word number = evalByte();
+        if ((number & 0xFF) > 7) output::setError('V');
+        emitOpcode(opcode + (number & 7) * 8);
+        break;
+    }
+    case RegisterToRegister: {
+        int target = parseRegister();
+        expectComma();
+        int code = opcode + target * 8 + parseRegister();
+        if (code == MovMM) output::setError('H');
+        emitOpcode(code);
+        break;
+    }
+    case PairBDHSP:
+    case PairBDHAF:
+    case PairBD:
+        emitOpcode(opcode + parsePair(format));
+        break;
+    case RegisterImmediate:
+        emitOpcode(opcode + parseRegister() * 8);
+        expectComma();
+        emitImmediateByte(evalByte());
+        break;
+    case Immediate:
+    case Port:
+        emitOpcode(opcode);
+        emitImmediateByte(evalByte());
+        break;
+    case Address:
+        emitOpcode(opcode);
+        emitWordOperand(evalExpression());
+        break;
+    case PairImmediate:
+        emitOpcode(opcode + parsePair(PairBDHSP));
+        expectComma();
+        emitWordOperand(evalExpression());
+        break;
+    case RegisterLow:
+        emitOpcode(opcode + parseRegister());
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace as85

@@ -1,0 +1,39 @@
+// The line reader and the token scanner. The scanner works on one source
+// line at a time: a statement never continues on the next line, and a new
+// line is read only when the current token is the end of a statement.
+#pragma once
+
+#include "platform/source_file.h"
+#include "types/types.h"
+
+namespace as85 {
+
+// The current source line and the scan position in it. The data directives
+// read .ASCII text straight from here and blank its start for continuation
+// lines; the listing prints it.
+extern char lineBuffer[platform::MaxLineLength + 2];
+extern Word linePos;
+
+// The current token.
+extern TokenKind tokenKind;
+extern NameRef tokenName;  // identifier: its characters in the name pool, upper case
+extern Word tokenValue;    // number or character constant
+extern char lookAhead;     // identifier: the next non-blank if ':', '=' or '(', else a blank
+
+void resetScanner();
+
+// Opens the source from its start, between lines, for a new pass.
+void openSource(const char* name);
+void closeSource();
+
+// Whether the source has no line left: the pass is over.
+bool sourceExhausted();
+
+void readLine();
+void skipBlanks();
+void getToken();
+
+// Tokens left over draw 'T' and are skipped with the rest of the line.
+void checkEndOfStatement();
+
+}  // namespace as85

@@ -1,0 +1,138 @@
+#include "output/listing.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "output/file_names.h"
+#include "output/object_file.h"
+#include "output/output_state.h"
+#include "platform/file_failure.h"
+#include "platform/output_file.h"
+
+namespace output {
+
+const ErrorLetter ErrorLetters[16] = {
+    {'V', "value out of range"},
+    {'\'', "character constant without its closing quote"},
+    {'T', "text left over after a complete statement"},
+    {'X', "relocation error"},
+    {'U', "undefined symbol"},
+    {')', "missing closing parenthesis"},
+    {'Q', "operand that is not a number, character constant, name or parenthesised expression"},
+    {'R', "invalid register name"},
+    {'D', "invalid register pair for the instruction"},
+    {'H', "MOV with M as both operands (the code of HLT)"},
+    {',', "comma missing between two operands"},
+    {'A', ".ASCII string not closed before the end of the line"},
+    {'G', ".GLOBL item that is not a name"},
+    {'M', "symbol defined twice"},
+    {'O', "name pool full"},
+    {'S', "symbol table full"},
+};
+
+char listingLine[ListingFieldColumns];  // the fields of the line being built, as printed
+
+namespace {
+
+constexpr char BlankFields[ListingFieldColumns + 1] = "                ";
+
+platform::OutputFile listingFile;  // the listing, while listingOn
+std::uint64_t lineErrors = 0;      // listing lines that show a letter since openOutputs
+
+}  // namespace
+
+void resetListingLine() {
+    std::memcpy(listingLine, BlankFields, ListingFieldColumns);
+}
+
+void setError(char letter) {
+    if (listingLine[ErrorColumn] != ' ') return;
+    listingLine[ErrorColumn] = letter;
+    ++lineErrors;
+}
+
+void openOutputs(bool listing, bool hex) {
+    // A source named like its own output (PROG.LST) would be emptied here,
+    // before pass 2 reads it: refuse before creating either file.
+    const char* clash = listing && isSourceFile(listingName()) ? listingName()
+                        : hex && isSourceFile(hexName())       ? hexName()
+                                                               : nullptr;
+    if (clash != nullptr) platform::failFile("Create : ", clash, EEXIST, platform::ExitCreateFailed);
+    lineErrors = 0;
+    listingOn = listing;
+    if (listing) platform::createOutputFile(listingFile, listingName());
+    hexOn = hex;
+    if (hex) createHexFile(hexName());
+}
+
+void writeListingLine(const char* text) {
+    if (listingOn) {
+        std::size_t length = std::strlen(text);
+        // A line is at most 16 + 1024 + 2 characters, well inside the buffer.
+        char* out = platform::outputSpace(listingFile, ListingFieldColumns + length + 2);
+        std::memcpy(out, listingLine, ListingFieldColumns);
+        std::memcpy(out + ListingFieldColumns, text, length);
+        out[ListingFieldColumns + length] = '\r';
+        out[ListingFieldColumns + length + 1] = '\n';
+        listingFile.used += ListingFieldColumns + length + 2;
+    }
+    if (hexOn) appendHexPairs(listingLine);
+}
+
+void writeListingText(const char* text, std::size_t length) {
+    platform::writeBytes(listingFile, text, length);
+    platform::writeLineEnd(listingFile);
+}
+
+std::uint64_t closeOutputs() {
+    if (listingOn) {
+        platform::writeLineEnd(listingFile);
+        if (lineErrors == 0) {
+            platform::writeText(listingFile, " No errors.");
+        } else {
+            platform::writeNumber(listingFile, lineErrors, 6);
+            platform::writeText(listingFile, " errors.");
+        }
+        platform::writeLineEnd(listingFile);
+        platform::writeLineEnd(listingFile);
+        listingOn = false;
+        platform::closeOutputFile(listingFile);
+    }
+    if (hexOn) {
+        hexOn = false;
+        closeHexFile();
+    }
+    return lineErrors;
+}
+
+void abandonOutputs() {
+    listingOn = false;
+    hexOn = false;
+    platform::abandonOutputFile(listingFile);
+    abandonHexFile();
+    abandonObjectFile();
+}
+
+char hexDigit(unsigned digit) {
+    return "0123456789ABCDEF"[digit & 0xF];
+}
+
+void formatHexByte(Byte value, char* array, int index) {
+    array[index] = hexDigit(value >> 4);
+    array[index + 1] = hexDigit(value & 0xF);
+}
+
+void formatHexWord(Word value, char* array) {
+    formatHexByte(static_cast<Byte>(value >> 8), array, 0);
+    formatHexByte(static_cast<Byte>(value & 0xFF), array, 2);
+}
+
+const char* listingFields() {
+    return listingLine;
+}
+
+std::uint64_t errorCount() {
+    return lineErrors;
+}
+
+}  // namespace output

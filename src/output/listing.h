@@ -1,0 +1,60 @@
+// The listing file: the line being built with its one error letter, the
+// error count, and the files' creation and closing between and after the
+// passes. The hex file is fed from here, one listing line at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "types/types.h"
+
+namespace output {
+
+// The listing line is kept as the image of its first 16 columns, so that the
+// fields are written where they will be printed.
+inline constexpr int ListingFieldColumns = 16;
+inline constexpr int ErrorColumn = 0;
+inline constexpr int AddressColumn = 2;
+inline constexpr int SectionMarkColumn = 6;
+inline constexpr int ByteFieldColumn[4] = {0, 7, 10, 13};  // indexed by position 1 to 3
+inline constexpr int RelocMarkColumn = 15;
+
+// The sixteen error letters and what each says.
+struct ErrorLetter {
+    char letter;
+    const char* meaning;
+};
+extern const ErrorLetter ErrorLetters[16];
+
+void resetListingLine();
+
+// Records the letter unless the line already has one; counts the line once.
+void setError(char letter);
+
+// Between the passes: error count 0, and the listing and hex files created.
+void openOutputs(bool listing, bool hex);
+
+// Writes the listing line with this source text (up to its NUL) and passes
+// the line's bytes on to the hex file.
+void writeListingLine(const char* text);
+
+// A line of its own, such as a line of the symbol listing.
+void writeListingText(const char* text, std::size_t length);
+
+// Writes the trailer, closes both files and returns the error count.
+std::uint64_t closeOutputs();
+
+// Closes whatever is open without writing more: the cleanup after a fatal
+// failure, so that the next run starts from a known state.
+void abandonOutputs();
+
+char hexDigit(unsigned digit);
+void formatHexByte(Byte value, char* array, int index);
+void formatHexWord(Word value, char* array);
+
+// For tests and the listing's own writer: the 16 field columns of the line
+// being built, and the letter count so far.
+const char* listingFields();
+std::uint64_t errorCount();
+
+}  // namespace output

@@ -1,0 +1,25 @@
+// The source file, read line by line: a line feed or a Ctrl-Z ends a line,
+// carriage returns are dropped wherever they stand, and a line holds at most
+// MaxLineLength characters; what follows them is the next line.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+inline constexpr std::size_t MaxLineLength = 1024;
+
+// Opens the file from its start; a failure is fatal ("Open : "). A name that
+// opens but cannot be read, such as a folder, counts as a failed open.
+void openSourceFile(const char* name);
+
+// Fills line (MaxLineLength + 1 characters) with the next line and its NUL.
+// Returns false, with an empty line, once the file has nothing more.
+bool readSourceLine(char* line);
+
+void closeSourceFile();
+
+// Whether the two names reach one and the same existing file.
+bool sameFile(const char* a, const char* b);
+
+}  // namespace platform

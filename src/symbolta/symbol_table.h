@@ -1,0 +1,75 @@
+// The name pool and the symbol table. Every identifier the scanner meets is
+// captured into the pool; its characters stay only when the table takes the
+// name in. The table is an array kept sorted by name, searched by bisection,
+// and it lives through both passes: the second pass defines every label
+// again, which is how a label that moved between the passes is caught.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "types/types.h"
+
+namespace symbolta {
+
+inline constexpr unsigned PoolSize = 32768;  // characters of stored names; beyond: 'O'
+inline constexpr unsigned MaxSymbols = 4096;  // records; one more: 'S'
+
+// The characters that continue an identifier.
+inline constexpr std::array<bool, 256> NameChars = [] {
+    std::array<bool, 256> set{};
+    for (int c = '0'; c <= '9'; ++c) set[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) set[c] = set[c + ('a' - 'A')] = true;
+    set['$'] = set['.'] = set['_'] = true;
+    return set;
+}();
+
+void initSymbols();
+
+// Captures the identifier that starts at line[pos] into the pool, upper
+// case, and moves pos past it. A character that would land beyond the pool
+// raises 'O'.
+NameRef captureName(const char* line, Word& pos);
+
+// Copies at most size characters of the name into dest, with a NUL after
+// them when there is room; returns the name's full length.
+Word copyName(NameRef name, char* dest, std::size_t size);
+
+// Whether the name is exactly text (upper case, up to its NUL).
+bool nameEquals(NameRef name, const char* text);
+
+// Whether the name is ".", the location counter.
+bool isDotName(NameRef name);
+
+// -1, 0 or +1: by character code, a proper prefix first.
+int compareNames(NameRef x, NameRef y);
+
+struct LookupResult {
+    Word position;  // the record's place, valid until the next name is entered
+    bool inTable;  // found, or entered now; false when the table or pool could not take it
+    bool defined;
+    bool assigned;
+    RelocKind kind;
+    Word value;
+};
+
+// Finds the name, entering it undefined when it is new. A name found in the
+// table is re-pointed at the stored characters, so that it outlives the
+// scanning of further identifiers.
+LookupResult lookupSymbol(NameRef& name);
+
+// Defines the name (a label when assigned is false; "=" or .GLOBL when true)
+// under the redefinition rules; a clash draws 'M'.
+void defineSymbol(NameRef name, Word value, bool assigned, RelocKind kind);
+
+// Ends the first pass's leniency: from now on a definition of an external
+// symbol is a redefinition like any other.
+void endFirstPassMode();
+
+// Read access for the symbol listing and for tests.
+Word symbolCount();
+const SymbolRecord& symbolAt(Word position);
+const char* nameText(NameRef name);  // the name's characters in the pool (not NUL-ended)
+unsigned poolFill();
+
+}  // namespace symbolta

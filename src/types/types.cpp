@@ -1,0 +1,3 @@
+#include "types/types.h"
+
+Word passNumber = 1;
