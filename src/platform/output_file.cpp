@@ -108,4 +108,9 @@ void flushConsole() {
     flushOutputFile(console());
 }
 
+void setConsoleStream(std::FILE* stream) {
+    flushConsole();
+    consoleFile.handle = stream != nullptr ? stream : stdout;
+}
+
 }  // namespace platform

@@ -54,4 +54,8 @@ void writeNumber(OutputFile& file, std::uint64_t number, unsigned width);
 OutputFile& console();
 void flushConsole();
 
+// Sends the console to another stream (tests capture it this way); null
+// restores standard output.
+void setConsoleStream(std::FILE* stream);
+
 }  // namespace platform
