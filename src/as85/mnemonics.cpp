@@ -141,10 +141,10 @@ MnemonicMatch lookupMnemonic() {
     std::memset(key, ' ', sizeof key);
     // Identifiers are captured upper case, so the key is already case-blind.
     std::memcpy(key, symbolta::nameText(tokenName), tokenName.length);
-    int low = 0;
-    int high = MnemonicCount - 1;
+    std::size_t low = 0;
+    std::size_t high = MnemonicCount - 1;
     while (low < high) {
-        int middle = (low + high) / 2;
+        std::size_t middle = (low + high) / 2;
         if (compareKeys(Table[middle].name, key) >= 0) {
             high = middle;
         } else {

@@ -31,14 +31,14 @@ enum CharClass : std::uint8_t {
 
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
     std::array<std::uint8_t, 256> classes{};
-    for (int c = 'A'; c <= 'Z'; ++c) classes[c] |= IdentStart;
-    for (int c = 'a'; c <= 'z'; ++c) classes[c] |= IdentStart;
+    for (std::size_t c = 'A'; c <= 'Z'; ++c) classes[c] |= IdentStart;
+    for (std::size_t c = 'a'; c <= 'z'; ++c) classes[c] |= IdentStart;
     classes['$'] |= IdentStart;
     classes['.'] |= IdentStart;
     classes['_'] |= IdentStart;
-    for (int c = '0'; c <= '9'; ++c) classes[c] |= NumberStart | NumberChars | DecimalDigits;
-    for (int c = 'A'; c <= 'F'; ++c) classes[c] |= NumberChars;
-    for (int c = 'a'; c <= 'f'; ++c) classes[c] |= NumberChars;
+    for (std::size_t c = '0'; c <= '9'; ++c) classes[c] |= NumberStart | NumberChars | DecimalDigits;
+    for (std::size_t c = 'A'; c <= 'F'; ++c) classes[c] |= NumberChars;
+    for (std::size_t c = 'a'; c <= 'f'; ++c) classes[c] |= NumberChars;
     // Exact case: a lower-case h or q is not a suffix but the next token.
     classes['#'] |= RadixSuffixes;
     classes['.'] |= RadixSuffixes;
@@ -50,7 +50,7 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
 }();
 
 constexpr bool identStartsAreNameChars() {
-    for (int c = 0; c < 256; ++c) {
+    for (std::size_t c = 0; c < 256; ++c) {
         if ((CharClasses[c] & IdentStart) && !symbolta::NameChars[c]) return false;
     }
     return true;

@@ -16,7 +16,7 @@ constexpr unsigned ScratchSize = platform::MaxLineLength;
 
 constexpr std::array<char, 256> UpperCase = [] {
     std::array<char, 256> map{};
-    for (int c = 0; c < 256; ++c) map[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    for (std::size_t c = 0; c < 256; ++c) map[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
     return map;
 }();
 

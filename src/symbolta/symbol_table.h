@@ -18,8 +18,8 @@ inline constexpr unsigned MaxSymbols = 4096;  // records; one more: 'S'
 // The characters that continue an identifier.
 inline constexpr std::array<bool, 256> NameChars = [] {
     std::array<bool, 256> set{};
-    for (int c = '0'; c <= '9'; ++c) set[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) set[c] = set[c + ('a' - 'A')] = true;
+    for (std::size_t c = '0'; c <= '9'; ++c) set[c] = true;
+    for (std::size_t c = 'A'; c <= 'Z'; ++c) set[c] = set[c + ('a' - 'A')] = true;
     set['$'] = set['.'] = set['_'] = true;
     return set;
 }();
