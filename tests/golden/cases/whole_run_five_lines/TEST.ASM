@@ -1,0 +1,5 @@
+; TEST
+        .ABS
+ START: MVI A,10
+        JMP START
+        .END
