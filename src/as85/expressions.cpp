@@ -101,7 +101,7 @@ ExprResult evalTerm() {
         }
         left.kind = Absolute;
         if (op == '*') {
-            left.value = static_cast<Word>(left.value * right.value);
+            left.value = static_cast<Word>(unsigned{left.value} * right.value);  // unsigned: int would overflow
         } else if (right.value == 0) {
             output::setError('V');
             left.value = 0;
