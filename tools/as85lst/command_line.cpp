@@ -1,0 +1,238 @@
+#include "command_line.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "binary_image.h"
+#include "diagnostics.h"
+#include "intel_hex.h"
+#include "listing_reader.h"
+#include "memory_image.h"
+
+#ifndef AS85LST_VERSION
+#define AS85LST_VERSION "unknown"
+#endif
+
+namespace as85lst {
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: as85lst COMMAND LISTING [OPTIONS]\n"
+    "Reads a listing written by as85 and turns it into what loaders and editors take.\n"
+    "\n"
+    "Commands:\n"
+    "  ihex LISTING [-o FILE] [--force]\n"
+    "      Intel HEX of the listing's bytes at their addresses (default FILE: the\n"
+    "      listing's name with .IHX).\n"
+    "  bin LISTING [-o FILE] [--fill BYTE] [--from ADDR] [--force]\n"
+    "      Memory image from the lowest address (or ADDR) to the highest, gaps filled\n"
+    "      with BYTE (default FF); default FILE: the listing's name with .BIN.\n"
+    "  diag LISTING SOURCE\n"
+    "      One line \"SOURCE:LINE: error X: meaning\" per line with an error letter;\n"
+    "      exit status 1 when there is one.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE  where to write\n"
+    "  --fill BYTE        filler for gaps, hexadecimal as in the listing (FF, 0FFH, 0xFF)\n"
+    "  --from ADDR        first address of the image, hexadecimal (1000, 1000H, 0x1000)\n"
+    "  --force            convert a listing that counts errors\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the version\n"
+    "\n"
+    "ihex and bin refuse bytes of the relocatable section, words marked relocatable\n"
+    "or external, two bytes at one address, and (without --force) a listing with\n"
+    "errors. Exit status: 0 done, 1 diag found errors, 2 failure.\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string command;
+    std::vector<std::string> operands;
+    std::optional<std::string> output;
+    std::optional<std::uint8_t> fill;
+    std::optional<std::uint16_t> from;
+    bool force = false;
+};
+
+// Hexadecimal as this assembler's users write it: plain (1000), with a
+// suffix H (1000H, 0FFH) or with a prefix 0x.
+std::uint32_t parseHex(std::string_view text, std::uint32_t max, const std::string& option) {
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+    } else if (!digits.empty() && (digits.back() == 'H' || digits.back() == 'h')) {
+        digits.remove_suffix(1);
+    }
+    std::uint32_t value = 0;
+    bool ok = !digits.empty();
+    for (char c : digits) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                           : -1;
+        if (digit < 0 || value > max) {
+            ok = false;
+            break;
+        }
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    if (!ok || value > max) {
+        std::ostringstream range;
+        range << std::hex << std::uppercase << max;
+        throw UsageError(option + " takes a hexadecimal number from 0 to " + range.str() + ", not '" +
+                         std::string(text) + "'");
+    }
+    return value;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    options.command = args.front();
+    if (options.command != "ihex" && options.command != "bin" && options.command != "diag") {
+        throw UsageError("unknown command '" + options.command + "' (ihex, bin or diag)");
+    }
+    bool operandsOnly = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        auto takeValue = [&]() {
+            if (value) return *value;
+            if (i + 1 == args.size()) throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        bool forBytes = options.command != "diag";
+        if ((name == "-o" || name == "--output") && forBytes) {
+            options.output = takeValue();
+        } else if (name == "--fill" && options.command == "bin") {
+            options.fill = static_cast<std::uint8_t>(parseHex(takeValue(), 0xFF, name));
+        } else if (name == "--from" && options.command == "bin") {
+            options.from = static_cast<std::uint16_t>(parseHex(takeValue(), 0xFFFF, name));
+        } else if (name == "--force" && forBytes && !value) {
+            options.force = true;
+        } else {
+            throw UsageError("unknown option '" + arg + "' for " + options.command);
+        }
+    }
+    std::size_t wanted = options.command == "diag" ? 2 : 1;
+    if (options.operands.size() != wanted) {
+        throw UsageError(options.command + (wanted == 2 ? " takes a listing and its source" : " takes one listing"));
+    }
+    return options;
+}
+
+// Thrown for a file that cannot be read or written; the message is complete.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError("cannot read " + path + ": " + std::strerror(errno));
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) throw FileError("cannot read " + path + ": " + std::strerror(errno));
+    return content.str();
+}
+
+void writeWhole(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (out) out.close();
+    if (!out) throw FileError("cannot write " + path + ": " + std::strerror(errno));
+}
+
+// The listing's name with its extension, if any, replaced, as the
+// assembler names its own outputs.
+std::string besideListing(const std::string& listing, const char* extension) {
+    std::filesystem::path path(listing);
+    return path.replace_extension(extension).string();
+}
+
+int convert(const Options& options, std::ostream& err) {
+    const std::string& listingName = options.operands.front();
+    Listing listing = readListing(readWhole(listingName), listingName);
+    MemoryImage image = placeBytes(listing, options.force);
+    std::uint16_t from = 0;
+    if (options.command == "bin" && !image.bytes.empty()) {
+        from = options.from.value_or(image.bytes.front().address);
+        if (from > image.bytes.front().address) {
+            const PlacedByte& lowest = image.bytes.front();
+            image.refusals.push_back(where(listing, lowest.fileLine) + "a byte at " + hexWord(lowest.address) +
+                                     ", below the image's first address " + hexWord(from) + " (--from)");
+        }
+    }
+    if (!image.refusals.empty()) {
+        for (const std::string& refusal : image.refusals) err << "as85lst: " << refusal << '\n';
+        err << "as85lst: " << listingName << ": nothing written\n";
+        return ExitFailure;
+    }
+    bool hex = options.command == "ihex";
+    std::string outputName = options.output.value_or(besideListing(listingName, hex ? ".IHX" : ".BIN"));
+    std::error_code sameError;
+    if (std::filesystem::equivalent(outputName, listingName, sameError)) {
+        throw FileError(outputName + " is the listing itself; name another output with -o");
+    }
+    writeWhole(outputName, hex ? intelHex(image.bytes) : binaryImage(image.bytes, options.fill.value_or(0xFF), from));
+    return ExitOk;
+}
+
+int diagnose(const Options& options, std::ostream& out) {
+    const std::string& listingName = options.operands[0];
+    const std::string& sourceName = options.operands[1];
+    Listing listing = readListing(readWhole(listingName), listingName);
+    std::vector<std::string> found = diagnostics(listing, sourceName, readWhole(sourceName));
+    for (const std::string& line : found) out << line << '\n';
+    return found.empty() ? ExitOk : ExitSourceErrors;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help") {
+            out << Usage;
+            return ExitOk;
+        }
+        if (arg == "--version") {
+            out << "as85lst " << AS85LST_VERSION << '\n';
+            return ExitOk;
+        }
+    }
+    try {
+        if (args.empty()) throw UsageError("no command given");
+        Options options = parseOptions(args);
+        return options.command == "diag" ? diagnose(options, out) : convert(options, err);
+    } catch (const UsageError& error) {
+        err << "as85lst: " << error.what() << "\nTry 'as85lst --help'.\n";
+    } catch (const std::runtime_error& error) {  // NotAListing, FileError
+        err << "as85lst: " << error.what() << '\n';
+    }
+    return ExitFailure;
+}
+
+}  // namespace as85lst

@@ -1,0 +1,30 @@
+// Editor diagnostics from a listing: one "SOURCE:LINE: error X: meaning" per
+// listing line with an error letter, LINE being the line of the source file
+// that produced it, as editors count lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listing_reader.h"
+
+namespace as85lst {
+
+// A line as the assembler reads it: a line feed or Ctrl-Z ends it, carriage
+// returns are dropped, and at 1024 characters the rest goes on as the next
+// line. editorLine is the line, counted by line feeds, on which it begins.
+struct SourceLine {
+    std::size_t editorLine = 0;
+    std::string text;
+};
+std::vector<SourceLine> readSourceLines(std::string_view content);
+
+// Each listing line that is not a continuation line belongs to the next
+// line the assembler read; its text must be that line's, or the listing is
+// refused (NotAListing) as made from another version of the source.
+std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
+                                     std::string_view sourceContent);
+
+}  // namespace as85lst

@@ -1,0 +1,208 @@
+#include "listing_reader.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "output/listing.h"
+
+namespace as85lst {
+
+namespace {
+
+constexpr std::size_t FieldColumns = 16;  // columns 1 to 16 hold the fields
+constexpr std::size_t AddressAt = 2;
+constexpr std::size_t SectionMarkAt = 6;
+constexpr std::size_t ByteFieldAt[3] = {7, 10, 13};
+constexpr std::size_t RelocMarkAt = 15;
+constexpr std::size_t CellWidth = 26;         // symbol cells start at multiples of this
+constexpr std::size_t CellPrefix = 7;         // mark, four digits, kind mark, blank
+constexpr std::size_t CountWidth = 6;         // the trailer's count is right-aligned in this
+constexpr std::uint64_t CountModulus = 65536;  // a 16-bit count wraps here
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+unsigned hexValue(char c) {
+    return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A' + 10);
+}
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '.' || c == '_';
+}
+
+bool isErrorLetter(char c) {
+    return std::any_of(std::begin(output::ErrorLetters), std::end(output::ErrorLetters),
+                       [c](const output::ErrorLetter& entry) { return entry.letter == c; });
+}
+
+// Hex digits, all of them, or blanks, all of them; nullopt for blanks.
+// Anything else is refused with what.
+std::optional<unsigned> hexField(std::string_view field, const char* what, const std::string& at) {
+    if (field.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+    unsigned value = 0;
+    for (char c : field) {
+        if (!isHexDigit(c)) throw NotAListing(at + what + " must hold upper-case hex digits or blanks");
+        value = value * 16 + hexValue(c);
+    }
+    return value;
+}
+
+// Splits at LF and drops the CR before it. Source text never holds a CR
+// (the assembler drops them as it reads), so any other CR means another kind
+// of file.
+std::vector<std::string_view> splitLines(std::string_view content, const std::string& name) {
+    if (content.empty()) throw NotAListing(name + ": not an as85 listing: the file is empty");
+    if (content.back() != '\n') {
+        throw NotAListing(name + ": not an as85 listing: the last line has no line end (cut short?)");
+    }
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        std::string_view line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find('\r') != std::string_view::npos) {
+            throw NotAListing(name + ":" + std::to_string(lines.size() + 1) +
+                              ": not an as85 listing: a carriage return inside a line");
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// cell -> [ =] (hex4 | ****) [ "E] ' ' name; cells start at multiples of 26
+// and are padded with blanks up to the next cell.
+void checkSymbolLine(std::string_view line, const std::string& at) {
+    std::size_t pos = 0;
+    for (;;) {
+        bool cellOk = line.size() >= pos + CellPrefix && (line[pos] == ' ' || line[pos] == '=') &&
+                      (std::all_of(line.begin() + static_cast<std::ptrdiff_t>(pos + 1),
+                                   line.begin() + static_cast<std::ptrdiff_t>(pos + 5), isHexDigit) ||
+                       line.substr(pos + 1, 4) == "****") &&
+                      (line[pos + 5] == ' ' || line[pos + 5] == '"' || line[pos + 5] == 'E') &&
+                      line[pos + 6] == ' ';
+        if (!cellOk) {
+            throw NotAListing(at + "not an as85 listing: expected a symbol (mark, value, kind, name) in column " +
+                              std::to_string(pos + 1) + " of the symbol table");
+        }
+        std::size_t end = pos + CellPrefix;
+        while (end < line.size() && isNameChar(line[end])) ++end;
+        if (end == line.size()) return;
+        std::size_t next = (end + CellWidth - 1) / CellWidth * CellWidth;
+        if (line.substr(end, next - end).find_first_not_of(' ') != std::string_view::npos || next >= line.size()) {
+            throw NotAListing(at + "not an as85 listing: unexpected text after the symbol in column " +
+                              std::to_string(pos + 1) + " of the symbol table");
+        }
+        pos = next;
+    }
+}
+
+BodyLine readBodyLine(std::string_view line, std::size_t fileLine, const std::string& at) {
+    auto refuse = [&at](const std::string& why) { return NotAListing(at + "not an as85 listing: " + why); };
+    if (line.size() < FieldColumns) throw refuse("a listing line has at least 16 columns of fields");
+    BodyLine body;
+    body.fileLine = fileLine;
+    body.errorLetter = line[0];
+    if (body.errorLetter != ' ' && !isErrorLetter(body.errorLetter)) {
+        throw refuse(std::string("'") + body.errorLetter + "' in column 1 is not an error letter");
+    }
+    if (line[1] != ' ') throw refuse("column 2 must be blank");
+    if (auto address = hexField(line.substr(AddressAt, 4), "columns 3-6", at + "not an as85 listing: ")) {
+        body.address = static_cast<std::uint16_t>(*address);
+    }
+    char section = line[SectionMarkAt];
+    if (section != ' ' && section != '"') throw refuse("column 7 must be blank or '\"'");
+    if (section == '"' && !body.address) throw refuse("a section mark in column 7 without an address");
+    body.sectionMark = section == '"';
+    for (std::size_t field = 0; field < 3; ++field) {
+        std::size_t column = ByteFieldAt[field];
+        const std::string name = "columns " + std::to_string(column + 1) + "-" + std::to_string(column + 2);
+        auto value = hexField(line.substr(column, 2), name.c_str(), at + "not an as85 listing: ");
+        if (field > 0 && line[column - 1] != ' ') throw refuse("column " + std::to_string(column) + " must be blank");
+        if (!value) continue;
+        // Bytes fill the fields from the left, so field i holds the byte at
+        // the address plus i; a gap would leave that unknown.
+        if (body.bytes.size() != field) throw refuse(name + " hold a byte after an empty field");
+        if (!body.address) throw refuse(name + " hold a byte on a line without an address");
+        body.bytes.push_back(static_cast<std::uint8_t>(*value));
+    }
+    char reloc = line[RelocMarkAt];
+    if (reloc != ' ' && reloc != '"') throw refuse("column 16 must be blank or '\"'");
+    if (reloc == '"' && body.bytes.empty()) throw refuse("a relocation mark in column 16 without bytes");
+    body.relocMark = reloc == '"';
+    body.text = std::string(line.substr(FieldColumns));
+    return body;
+}
+
+// " No errors.", or the count right-aligned in six columns and " errors.".
+std::optional<std::uint64_t> readCount(std::string_view line) {
+    if (line == " No errors.") return 0;
+    constexpr std::string_view Suffix = " errors.";
+    if (line.size() <= Suffix.size() || line.substr(line.size() - Suffix.size()) != Suffix) return std::nullopt;
+    std::string_view number = line.substr(0, line.size() - Suffix.size());
+    std::size_t digitsAt = std::min(number.find_first_not_of(' '), number.size());
+    std::string_view digits = number.substr(digitsAt);
+    bool aligned = number.size() == std::max(digits.size(), CountWidth);
+    if (digits.empty() || !aligned || digits.size() > 19 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint64_t count = 0;
+    for (char c : digits) count = count * 10 + static_cast<std::uint64_t>(c - '0');
+    return count;
+}
+
+}  // namespace
+
+std::string where(const Listing& listing, std::size_t fileLine) {
+    return listing.name + ":" + std::to_string(fileLine) + ": ";
+}
+
+Listing readListing(std::string_view content, const std::string& name) {
+    Listing listing;
+    listing.name = name;
+    std::vector<std::string_view> lines = splitLines(content, name);
+    auto at = [&listing](std::size_t index) { return where(listing, index + 1); };
+
+    // The symbol table runs up to the first empty line; every listing line
+    // has its 16 columns of fields, so the next empty line opens the trailer.
+    std::size_t i = 0;
+    while (i < lines.size() && !lines[i].empty()) {
+        checkSymbolLine(lines[i], at(i));
+        ++i;
+    }
+    if (i == lines.size()) {
+        throw NotAListing(name + ": not an as85 listing: no empty line ends the symbol table");
+    }
+    ++i;
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        listing.lines.push_back(readBodyLine(lines[i], i + 1, at(i)));
+        if (listing.lines.size() == 1 && listing.lines.front().continuation()) {
+            throw NotAListing(at(i) + "not an as85 listing: a continuation line (address, no text) before any statement");
+        }
+    }
+
+    // Trailer: an empty line, the count, an empty line, and nothing after.
+    if (i + 3 != lines.size() || !lines[i + 2].empty()) {
+        throw NotAListing(name + ": not an as85 listing: it does not end with the trailer "
+                                 "(empty line, error count, empty line)");
+    }
+    std::optional<std::uint64_t> count = readCount(lines[i + 1]);
+    if (!count) {
+        throw NotAListing(at(i + 1) + "not an as85 listing: expected \" No errors.\" or the number of errors");
+    }
+    listing.errorCount = *count;
+    listing.countFileLine = i + 2;
+
+    std::uint64_t lettered = static_cast<std::uint64_t>(std::count_if(
+        listing.lines.begin(), listing.lines.end(), [](const BodyLine& line) { return line.errorLetter != ' '; }));
+    if (lettered != *count && lettered % CountModulus != *count) {
+        throw NotAListing(at(i + 1) + "not an as85 listing: the trailer counts " + std::to_string(*count) +
+                          " errors but " + std::to_string(lettered) + " lines carry an error letter");
+    }
+    return listing;
+}
+
+}  // namespace as85lst
