@@ -1,0 +1,5 @@
+LOOP:	MVI	A,1
+	dcr a
+	jnz loop
+	.end
+

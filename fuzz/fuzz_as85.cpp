@@ -1,0 +1,45 @@
+// libFuzzer entry: assembles arbitrary bytes as a source file, in-process,
+// and stops at the first input that breaks a rule of invariants.h. Each
+// input is assembled twice: the second run must repeat the first exactly, so
+// that state left over from the previous input shows up as a difference.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "invariants.h"
+
+namespace {
+
+const std::string& workFolder() {
+    static const std::string folder = [] {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("as85-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return folder;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "as85 invariant broken: %s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view source(reinterpret_cast<const char*>(data), size);
+    as85fuzz::Outcome first = as85fuzz::assembleBytes(source, workFolder());
+    std::string fault = as85fuzz::checkInvariants(first);
+    if (!fault.empty()) fail(fault);
+    as85fuzz::Outcome second = as85fuzz::assembleBytes(source, workFolder());
+    if (second.status != first.status || second.console != first.console || second.listing != first.listing ||
+        second.hex != first.hex) {
+        fail("a second run of the same source gave other output");
+    }
+    return 0;
+}

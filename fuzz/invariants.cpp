@@ -1,0 +1,218 @@
+#include "invariants.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "as85/driver.h"
+#include "platform/output_file.h"
+
+namespace as85fuzz {
+
+namespace {
+
+constexpr std::string_view Banner =
+    "\r\n"
+    " Orsaketh\r\n"
+    "                Veltrandor\r\n"
+    "       ******* 8085/8080 Cross Assembler *******\r\n"
+    "\r\n";
+
+constexpr std::string_view ErrorLetters = "V'TXU)QRDH,AGMOS";
+constexpr std::size_t FieldColumns = 16;
+constexpr std::size_t ByteColumns[3] = {7, 10, 13};
+constexpr std::size_t PairsPerHexLine = 16;
+constexpr std::size_t LineWidth = 80;
+
+// The console of a run is a banner and one short line; a failure report
+// names the file. Far more than either needs.
+char consoleBuffer[1 << 16];
+
+bool readWholeFile(const std::string& path, std::string& content) {
+    content.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char chunk[1 << 14];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, n);
+    std::fclose(file);
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, std::string_view content) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+bool isBlankRun(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool isHexRun(std::string_view text) {
+    for (char c : text) {
+        if (!isHexDigit(c)) return false;
+    }
+    return true;
+}
+
+// Splits at CR LF; false when the text does not end with one, or holds a
+// line feed or carriage return outside a line end.
+bool splitLines(std::string_view text, std::vector<std::string_view>& lines) {
+    lines.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos) return false;
+        std::string_view line = text.substr(start, end - start);
+        if (line.find_first_of("\r\n") != std::string_view::npos) return false;
+        lines.push_back(line);
+        start = end + 2;
+    }
+    return true;
+}
+
+std::string summaryLine(std::size_t errors) {
+    if (errors == 0) return " No errors.";
+    std::string digits = std::to_string(errors);
+    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), ' ');
+    return digits + " errors.";
+}
+
+std::string describeLine(std::size_t index, std::string_view line, const char* what) {
+    std::string text(line.substr(0, 40));
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    }
+    return "listing line " + std::to_string(index) + " \"" + text + "\": " + what;
+}
+
+// The first 16 columns: letter, blank, address, section mark, three byte
+// fields with blanks between them, relocation mark. Bytes never stand on a
+// line without its address.
+std::string checkFields(std::size_t index, std::string_view line) {
+    if (line.size() < FieldColumns) return describeLine(index, line, "shorter than its 16 field columns");
+    if (line[0] != ' ' && ErrorLetters.find(line[0]) == std::string_view::npos) {
+        return describeLine(index, line, "unknown error letter");
+    }
+    if (line[1] != ' ' || line[9] != ' ' || line[12] != ' ') return describeLine(index, line, "separator not blank");
+    std::string_view address = line.substr(2, 4);
+    bool hasAddress = isHexRun(address);
+    if (!hasAddress && !isBlankRun(address)) return describeLine(index, line, "malformed address");
+    if (line[6] != ' ' && line[6] != '"') return describeLine(index, line, "malformed section mark");
+    if (line[6] == '"' && !hasAddress) return describeLine(index, line, "section mark without address");
+    if (line[15] != ' ' && line[15] != '"') return describeLine(index, line, "malformed relocation mark");
+    bool hasBytes = false;
+    for (std::size_t column : ByteColumns) {
+        std::string_view pair = line.substr(column, 2);
+        if (isHexRun(pair)) {
+            hasBytes = true;
+        } else if (!isBlankRun(pair)) {
+            return describeLine(index, line, "malformed byte field");
+        }
+    }
+    if (hasBytes && !hasAddress) return describeLine(index, line, "bytes without an address");
+    if (line[15] == '"' && !hasBytes) return describeLine(index, line, "relocation mark without bytes");
+    std::string_view text = line.substr(FieldColumns);
+    if (text.find_first_of(std::string_view("\0\x1A", 2)) != std::string_view::npos) {
+        return describeLine(index, line, "source text holds a NUL or Ctrl-Z");
+    }
+    return {};
+}
+
+}  // namespace
+
+Outcome assembleBytes(std::string_view source, const std::string& folder) {
+    Outcome outcome;
+    const std::string base = folder + "/F";
+    const std::string sourcePath = base + ".ASM";
+    const std::string listingPath = base + ".LST";
+    const std::string hexPath = base + ".HEX";
+    std::remove(listingPath.c_str());
+    std::remove(hexPath.c_str());
+    if (!writeWholeFile(sourcePath, source)) {
+        outcome.console = "cannot write " + sourcePath;
+        return outcome;
+    }
+
+    std::FILE* console = fmemopen(consoleBuffer, sizeof consoleBuffer, "w");
+    if (console == nullptr) {
+        outcome.console = "cannot open a memory stream for the console";
+        return outcome;
+    }
+    platform::setConsoleStream(console);
+    const char* argv[] = {"as85", sourcePath.c_str(), nullptr};
+    outcome.status = as85::runAs85(2, argv);
+    platform::setConsoleStream(nullptr);
+    long written = std::ftell(console);
+    std::fclose(console);
+    outcome.console.assign(consoleBuffer, written > 0 ? static_cast<std::size_t>(written) : 0);
+
+    outcome.listingExists = readWholeFile(listingPath, outcome.listing);
+    outcome.hexExists = readWholeFile(hexPath, outcome.hex);
+    return outcome;
+}
+
+std::string checkInvariants(const Outcome& outcome) {
+    if (outcome.status != 0) return "exit status " + std::to_string(outcome.status) + ", console: " + outcome.console;
+    if (!outcome.listingExists) return "no listing file";
+    if (!outcome.hexExists) return "no hex file";
+
+    std::vector<std::string_view> lines;
+    if (!splitLines(outcome.listing, lines)) return "listing lines do not all end with CR LF";
+
+    // The symbol table runs up to the first empty line.
+    std::size_t first = 0;
+    while (first < lines.size() && !lines[first].empty()) {
+        std::string_view line = lines[first];
+        if (line.size() > LineWidth) return describeLine(first, line, "symbol line longer than 80 characters");
+        if (line.back() == ' ') return describeLine(first, line, "symbol line ends in a blank");
+        ++first;
+    }
+    if (first == lines.size()) return "symbol table not followed by an empty line";
+    ++first;
+
+    // The trailer: an empty line, the count, an empty line.
+    if (lines.size() < first + 3) return "listing has no trailer";
+    std::size_t end = lines.size() - 3;
+    if (!lines[end].empty() || !lines[end + 2].empty()) return "trailer not framed by empty lines";
+
+    std::string pairs;
+    std::size_t flagged = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        std::string fault = checkFields(i, lines[i]);
+        if (!fault.empty()) return fault;
+        if (lines[i][0] != ' ') ++flagged;
+        for (std::size_t column : ByteColumns) {
+            if (lines[i][column] != ' ') pairs.append(lines[i].substr(column, 2));
+        }
+    }
+
+    std::string summary = summaryLine(flagged);
+    if (lines[end + 1] != summary) {
+        return "listing trailer \"" + std::string(lines[end + 1]) + "\" but " + std::to_string(flagged) +
+               " lines carry a letter";
+    }
+    if (outcome.console != std::string(Banner) + summary + "\r\n") return "console: " + outcome.console;
+
+    std::string expectedHex;
+    for (std::size_t at = 0; at < pairs.size(); at += 2 * PairsPerHexLine) {
+        expectedHex.append(pairs, at, 2 * PairsPerHexLine);
+        expectedHex.append("\r\n");
+    }
+    if (outcome.hex != expectedHex) {
+        std::size_t at = 0;
+        while (at < expectedHex.size() && at < outcome.hex.size() && expectedHex[at] == outcome.hex[at]) ++at;
+        return "hex file differs from the listing's bytes at offset " + std::to_string(at) + " (hex file " +
+               std::to_string(outcome.hex.size()) + " bytes, listing gives " + std::to_string(expectedHex.size()) +
+               ")";
+    }
+    return {};
+}
+
+}  // namespace as85fuzz

@@ -1,0 +1,3 @@
+X = 0FFFFH*0EEEEH
+        .WORD 0FFFFH*0FFFFH
+        .END
