@@ -1,0 +1,2 @@
+MSG:    .ASCII "Hello, world 8085"
+        .END

@@ -1,0 +1,2 @@
+START:  MVI A,1
+        JMP START
