@@ -1,0 +1,6 @@
+; DOS line ends
+        MVI A,5
+        NOP        RET
+        .END
+LATER:  NOP
+
