@@ -82,13 +82,14 @@ TEST(ByteList, StatementWithoutMnemonicIsByteData) {
 }
 
 // One word to a listing line, low byte first; the kind of each word marks
-// its own line.
+// its own line. A byte item must be absolute and never marks its line.
 TEST(WordDirective, OneWordToALineEachWithItsOwnMarkAndLetter) {
     auto result = assemble(
         "        .WORD 1234H,0ABCDH,-1\n"
         "        .WORD 5,UNDEF,7\n"
         "        .REL\n"
         "HERE:   .WORD HERE,1,HERE+2\n"
+        "        .BYTE HERE+1\n"
         "        .END\n");
     std::vector<std::string> expected{
         code(0x0000, {0x34, 0x12}, "        .WORD 1234H,0ABCDH,-1"),
@@ -101,12 +102,13 @@ TEST(WordDirective, OneWordToALineEachWithItsOwnMarkAndLetter) {
         listed(' ', 0x0000, '"', {0x00, 0x00}, '"', "HERE:   .WORD HERE,1,HERE+2"),
         listed(' ', 0x0002, '"', {0x01, 0x00}, ' ', ""),
         listed(' ', 0x0004, '"', {0x02, 0x00}, '"', ""),
+        listed('V', 0x0006, '"', {0x01}, ' ', "        .BYTE HERE+1"),
         plain("        .END"),
     };
     EXPECT_EQ(bodyLines(result), expected);
     EXPECT_EQ(result.hex, hexFile({0x34, 0x12, 0xCD, 0xAB, 0xFF, 0xFF, 0x05, 0x00, 0x00, 0x00, 0x07, 0x00,
-                                   0x00, 0x00, 0x01, 0x00, 0x02, 0x00}));
-    EXPECT_TRUE(result.console.ends_with("     1 errors.\r\n")) << result.console;
+                                   0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x01}));
+    EXPECT_TRUE(result.console.ends_with("     2 errors.\r\n")) << result.console;
 }
 
 // The text between two equal delimiters goes out unchanged, three characters
