@@ -115,7 +115,9 @@ ProgramRun runIn(const fs::path& folder, const std::vector<std::string>& argumen
 
     const pid_t child = fork();
     if (child == 0) {
-        // Only async-signal-safe calls between fork and exec.
+        // Only async-signal-safe calls between fork and exec. The alarm
+        // survives exec and ends a program that never stops.
+        alarm(20);
         if (chdir(folder.c_str()) != 0) _exit(127);
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
