@@ -263,4 +263,41 @@ std::string exampleName(const testing::TestParamInfo<Example>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleProgram, testing::ValuesIn(Examples), exampleName);
 
+// The text of the first fenced block after the given words, one entry a line.
+std::vector<std::string> fencedBlockAfter(const std::string& text, const std::string& words) {
+    std::vector<std::string> lines;
+    std::size_t at = text.find(words);
+    if (at == std::string::npos) return lines;
+    std::size_t open = text.find("```\n", at);
+    std::size_t close = open == std::string::npos ? open : text.find("\n```", open + 3);
+    if (close == std::string::npos) return lines;
+    for (std::size_t line = open + 4; line <= close; line = text.find('\n', line) + 1) {
+        lines.push_back(text.substr(line, text.find('\n', line) - line));
+    }
+    return lines;
+}
+
+// The guide shows the listing and hex file of the first example; they must
+// be what the program writes, line for line ("..." leaves lines out).
+TEST(Guide, ShowsTheRealListingAndHexFileOfTheFirstExample) {
+    std::string guide = as85test::readFile(AS85_GUIDE);
+    std::string source = as85test::readFile(std::string(AS85_EXAMPLES_DIR) + "/multiply.asm");
+    as85test::Assembly run = as85test::assemble(source, "multiply.asm");
+    std::vector<std::string> listing = as85test::crlfLines(run.listing);
+
+    std::vector<std::string> excerpt = fencedBlockAfter(guide, "The listing of `examples/multiply.asm`");
+    ASSERT_GT(excerpt.size(), 10u);
+    std::size_t next = 0;
+    for (const std::string& line : excerpt) {
+        if (line == "...") continue;
+        while (next < listing.size() && listing[next] != line) ++next;
+        ASSERT_LT(next, listing.size()) << "not in the listing, or out of order: \"" << line << "\"";
+        ++next;
+    }
+
+    std::string hex;
+    for (const std::string& line : fencedBlockAfter(guide, "The hex file holds")) hex += line + "\r\n";
+    EXPECT_EQ(hex, run.hex);
+}
+
 }  // namespace
