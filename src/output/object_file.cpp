@@ -1,8 +1,11 @@
 #include "output/object_file.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "output/file_names.h"
 #include "output/output_state.h"
+#include "platform/file_failure.h"
 #include "platform/output_file.h"
 
 namespace output {
@@ -107,6 +110,8 @@ void objFlush() {
 }
 
 void openObjectFile(const char* name) {
+    // Created before pass 1 reads the source: never over the source itself.
+    if (isSourceFile(name)) platform::failFile("Create : ", name, EEXIST, platform::ExitCreateFailed);
     platform::createOutputFile(objectFile, name);
     objectFile.rawBytes = true;
 }
