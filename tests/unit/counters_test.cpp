@@ -48,6 +48,15 @@ TEST_F(Counters, AssignmentToDotAndSections) {
     expectCounter(0x0300, Absolute);
     output::selectSection(Relocatable);
     expectCounter(0x0020, Relocatable);
+
+    // A relocatable value while the absolute section is current.
+    output::selectSection(Absolute);
+    output::resetListingLine();
+    output::setCounter(0x0030, Relocatable);
+    EXPECT_EQ(unit::errorLetter(), 'X');
+    expectCounter(0x0030, Relocatable);
+    output::selectSection(Absolute);
+    expectCounter(0x0300, Absolute);
 }
 
 TEST_F(Counters, ExternalCounterSurvivesReset) {
