@@ -5,6 +5,11 @@
 
 #include "platform/file_failure.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -97,6 +102,11 @@ void writeNumber(OutputFile& file, std::uint64_t number, unsigned width) {
 
 OutputFile& console() {
     if (consoleFile.handle == nullptr) {
+#ifdef _WIN32
+        // Lines end with CR LF written here; a text-mode stdout would add a
+        // second CR before every LF.
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
         consoleFile.handle = stdout;
         consoleFile.name = "";
         consoleFile.isConsole = true;
