@@ -1,6 +1,6 @@
 #include "as85/mnemonics.h"
 
-#include <cstring>
+#include <cstdint>
 
 #include "as85/scanner.h"
 #include "symbolta/symbol_table.h"
@@ -130,6 +130,55 @@ constexpr bool wellFormed() {
 }
 static_assert(wellFormed(), "80 instructions with formats 1 to 13 and the eight directives");
 
+// The lookup goes through a hash index of the padded names rather than a
+// bisection: one multiply and one compare per statement instead of seven
+// compares of six characters. Its answer is the bisection's: the entry whose
+// padded name equals the key, or none.
+constexpr std::uint64_t packKey(const char* name) {
+    std::uint64_t key = 0;
+    for (int i = 0; i < MnemonicLength; ++i) {
+        key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
+    return key;
+}
+
+// Blanks for the characters that a name of each length leaves to padding.
+constexpr std::array<std::uint64_t, MnemonicLength + 1> Padding = [] {
+    std::array<std::uint64_t, MnemonicLength + 1> padding{};
+    for (int length = 0; length <= MnemonicLength; ++length) {
+        for (int i = length; i < MnemonicLength; ++i) padding[length] |= std::uint64_t{' '} << (8 * i);
+    }
+    return padding;
+}();
+
+constexpr int HashBits = 9;
+constexpr std::uint64_t HashMultiplier = 0x22B6A1433B9668CB;  // found by search: no two names share a slot
+
+constexpr std::size_t slotOf(std::uint64_t key) {
+    return static_cast<std::size_t>((key * HashMultiplier) >> (64 - HashBits));
+}
+
+// Entry index plus one for each slot; 0 where no name lands.
+constexpr std::array<std::uint8_t, std::size_t{1} << HashBits> Slots = [] {
+    std::array<std::uint8_t, std::size_t{1} << HashBits> slots{};
+    for (std::size_t i = 0; i < Table.size(); ++i) slots[slotOf(packKey(Table[i].name))] = static_cast<std::uint8_t>(i + 1);
+    return slots;
+}();
+
+constexpr std::array<std::uint64_t, MnemonicCount> Keys = [] {
+    std::array<std::uint64_t, MnemonicCount> keys{};
+    for (std::size_t i = 0; i < Table.size(); ++i) keys[i] = packKey(Table[i].name);
+    return keys;
+}();
+
+constexpr bool everyNameHasItsOwnSlot() {
+    for (std::size_t i = 0; i < Table.size(); ++i) {
+        if (Slots[slotOf(Keys[i])] != i + 1) return false;
+    }
+    return true;
+}
+static_assert(everyNameHasItsOwnSlot(), "the hash index must give every name a slot of its own");
+
 }  // namespace
 
 const std::array<MnemonicEntry, MnemonicCount> MnemonicTable = Table;
@@ -137,22 +186,16 @@ const std::array<MnemonicEntry, MnemonicCount> MnemonicTable = Table;
 MnemonicMatch lookupMnemonic() {
     MnemonicMatch match{0, 0};
     if (tokenKind != Identifier || tokenName.length > MnemonicLength) return match;
-    char key[MnemonicLength];
-    std::memset(key, ' ', sizeof key);
     // Identifiers are captured upper case, so the key is already case-blind.
-    std::memcpy(key, symbolta::nameText(tokenName), tokenName.length);
-    std::size_t low = 0;
-    std::size_t high = MnemonicCount - 1;
-    while (low < high) {
-        std::size_t middle = (low + high) / 2;
-        if (compareKeys(Table[middle].name, key) >= 0) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
+    const char* name = symbolta::nameText(tokenName);
+    std::uint64_t key = Padding[tokenName.length];
+    for (int i = 0; i < tokenName.length; ++i) {
+        key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
     }
-    if (compareKeys(Table[low].name, key) != 0) return match;
-    match = MnemonicMatch{Table[low].opcode, Table[low].format};
+    std::size_t slot = Slots[slotOf(key)];
+    if (slot == 0 || Keys[slot - 1] != key) return match;
+    const MnemonicEntry& entry = Table[slot - 1];
+    match = MnemonicMatch{entry.opcode, entry.format};
     if (match.format == -AsciiDirective) {
         skipBlanks();
     } else {
