@@ -1,5 +1,6 @@
 #include "symbolta/symbol_table.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "output/listing.h"
@@ -25,11 +26,35 @@ constexpr std::array<char, 256> UpperCase = [] {
 char namePool[PoolSize + ScratchSize];  // stored names back to back, then the capture scratch
 unsigned poolFillPos = 0;               // where the next capture starts; never beyond PoolSize
 SymbolRecord records[MaxSymbols];       // records[0 .. count-1], ascending by name
+std::uint64_t recordKeys[MaxSymbols];   // each record's prefixKey, in the records' order
 Word count = 0;                         // records in use
 bool externalsReplaceable = true;       // first pass: a definition may replace an external
 
 NameRef recordName(const SymbolRecord& record) {
     return NameRef{record.nameStart, record.nameLength};
+}
+
+constexpr unsigned KeyLength = 8;
+
+// A name's first eight characters as one number, the first character in the
+// high byte and NUL after a shorter name, so that numeric order is the order
+// of compareNames. Names hold no NUL: two names of at most eight characters
+// are equal exactly when their keys are, and most steps of the bisection are
+// decided by one integer compare instead of a compare of the characters.
+std::uint64_t prefixKey(NameRef name) {
+    const auto* text = reinterpret_cast<const unsigned char*>(namePool + name.start);
+    unsigned length = name.length < KeyLength ? name.length : KeyLength;
+    std::uint64_t key = 0;
+    for (unsigned i = 0; i < KeyLength; ++i) key = (key << 8) | (i < length ? text[i] : 0u);
+    return key;
+}
+
+// compareNames(record[position], name), with the name's key at hand.
+int compareRecord(Word position, NameRef name, std::uint64_t key) {
+    std::uint64_t stored = recordKeys[position];
+    if (stored != key) return stored < key ? -1 : 1;
+    if (records[position].nameLength <= KeyLength && name.length <= KeyLength) return 0;
+    return compareNames(recordName(records[position]), name);
 }
 
 // Enters the name at position, unless the table is full ('S') or the name did
@@ -41,8 +66,10 @@ bool insertSymbol(Word position, NameRef name) {
     }
     if (name.start + name.length > PoolSize) return false;
     std::memmove(&records[position + 1], &records[position], (count - position) * sizeof(SymbolRecord));
+    std::memmove(&recordKeys[position + 1], &recordKeys[position], (count - position) * sizeof(std::uint64_t));
     ++count;
     records[position] = SymbolRecord{name.start, name.length, false, false, Absolute, 0};
+    recordKeys[position] = prefixKey(name);
     // The entered name is always the capture just made, which starts at the fill.
     poolFillPos = name.start + name.length;
     return true;
@@ -96,17 +123,18 @@ int compareNames(NameRef x, NameRef y) {
 }
 
 LookupResult lookupSymbol(NameRef& name) {
+    std::uint64_t key = prefixKey(name);
     Word lo = 0;
     Word hi = count;
     while (lo < hi) {
         Word mid = static_cast<Word>((lo + hi) / 2);
-        if (compareNames(recordName(records[mid]), name) < 0) {
+        if (compareRecord(mid, name, key) < 0) {
             lo = static_cast<Word>(mid + 1);
         } else {
             hi = mid;
         }
     }
-    if (lo < count && compareNames(recordName(records[lo]), name) == 0) {
+    if (lo < count && compareRecord(lo, name, key) == 0) {
         const SymbolRecord& record = records[lo];
         name = recordName(record);
         return LookupResult{lo, true, record.defined, record.assigned, record.kind, record.value};
