@@ -146,7 +146,7 @@ constexpr std::uint64_t packKey(const char* name) {
 constexpr std::array<std::uint64_t, MnemonicLength + 1> Padding = [] {
     std::array<std::uint64_t, MnemonicLength + 1> padding{};
     for (int length = 0; length <= MnemonicLength; ++length) {
-        for (int i = length; i < MnemonicLength; ++i) padding[length] |= std::uint64_t{' '} << (8 * i);
+        for (int i = length; i < MnemonicLength; ++i) padding[static_cast<std::size_t>(length)] |= std::uint64_t{' '} << (8 * i);
     }
     return padding;
 }();
