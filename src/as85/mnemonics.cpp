@@ -158,18 +158,26 @@ constexpr std::size_t slotOf(std::uint64_t key) {
     return static_cast<std::size_t>((key * HashMultiplier) >> (64 - HashBits));
 }
 
-// Entry index plus one for each slot; 0 where no name lands.
-constexpr std::array<std::uint8_t, std::size_t{1} << HashBits> Slots = [] {
-    std::array<std::uint8_t, std::size_t{1} << HashBits> slots{};
-    for (std::size_t i = 0; i < Table.size(); ++i) slots[slotOf(packKey(Table[i].name))] = static_cast<std::uint8_t>(i + 1);
-    return slots;
-}();
+constexpr std::size_t SlotCount = std::size_t{1} << HashBits;
 
-constexpr std::array<std::uint64_t, MnemonicCount> Keys = [] {
-    std::array<std::uint64_t, MnemonicCount> keys{};
+using SlotArray = std::array<std::uint8_t, SlotCount>;
+using KeyArray = std::array<std::uint64_t, MnemonicCount>;
+
+// Entry index plus one for each slot; 0 where no name lands.
+constexpr SlotArray buildSlots() {
+    SlotArray slots{};
+    for (std::size_t i = 0; i < Table.size(); ++i) slots[slotOf(packKey(Table[i].name))] = std::uint8_t(i + 1);
+    return slots;
+}
+
+constexpr KeyArray buildKeys() {
+    KeyArray keys{};
     for (std::size_t i = 0; i < Table.size(); ++i) keys[i] = packKey(Table[i].name);
     return keys;
-}();
+}
+
+constexpr SlotArray Slots = buildSlots();
+constexpr KeyArray Keys = buildKeys();
 
 constexpr bool everyNameHasItsOwnSlot() {
     for (std::size_t i = 0; i < Table.size(); ++i) {

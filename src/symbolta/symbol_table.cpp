@@ -43,9 +43,8 @@ constexpr unsigned KeyLength = 8;
 // decided by one integer compare instead of a compare of the characters.
 std::uint64_t prefixKey(NameRef name) {
     const auto* text = reinterpret_cast<const unsigned char*>(namePool + name.start);
-    unsigned length = name.length < KeyLength ? name.length : KeyLength;
     std::uint64_t key = 0;
-    for (unsigned i = 0; i < KeyLength; ++i) key = (key << 8) | (i < length ? text[i] : 0u);
+    for (unsigned i = 0; i < KeyLength && i < name.length; ++i) key |= std::uint64_t{text[i]} << (8 * (KeyLength - 1 - i));
     return key;
 }
 
