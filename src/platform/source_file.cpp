@@ -1,6 +1,8 @@
 #include "platform/source_file.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,13 +22,50 @@ constexpr unsigned char CtrlZ = 0x1A;
 // The one source file is module state, deliberately: one is open at a time.
 std::FILE* sourceHandle = nullptr;  // the open source, or null
 const char* sourceName = "";        // for failure reports
-unsigned char readBuffer[ReadBufferSize];
+constexpr std::size_t WordSize = sizeof(std::uint64_t);
+unsigned char readBuffer[ReadBufferSize + WordSize];  // the slack lets a word be read at any valid byte
 std::size_t readPos = 0;  // next unread byte of readBuffer
 std::size_t readEnd = 0;  // end of the valid bytes of readBuffer
 
-// Bytes that stop the copying of a line: they end it or are dropped.
-constexpr bool isLineControl(unsigned char c) {
-    return c == LineFeed || c == CarriageReturn || c == CtrlZ;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+constexpr std::uint64_t LowBits = 0x7F7F7F7F7F7F7F7F;
+constexpr std::uint64_t AddToReach20 = 0x6060606060606060;  // a byte of 20 hex or more gets its high bit
+
+// The high bit of every byte of word that is below 20 hex, and nothing else:
+// the sum stays inside its byte, so no carry marks a neighbour.
+constexpr std::uint64_t controlBytes(std::uint64_t word) {
+    return ~(((word & LowBits) + AddToReach20) | word) & HighBits;
+}
+
+// Eight bytes as one number, the first in the low byte, on any host.
+std::uint64_t loadLittleEndian(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, WordSize);
+    if constexpr (std::endian::native != std::endian::little) {
+        std::uint64_t swapped = 0;
+        for (std::size_t i = 0; i < WordSize; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
+        word = swapped;
+    }
+    return word;
+}
+
+// The control characters that stop the copying of a line: they end it or are dropped.
+constexpr std::uint32_t LineStops = (1u << LineFeed) | (1u << CarriageReturn) | (1u << CtrlZ);
+
+// How many of the first limit bytes at p come before a line feed, carriage
+// return or Ctrl-Z. Eight bytes are tested at a time for any control
+// character, and only those found (mostly tabs) are looked at one by one. A
+// word may reach past limit into the buffer's slack; what it finds there is
+// cut off.
+std::size_t ordinaryRun(const unsigned char* p, std::size_t limit) {
+    for (std::size_t run = 0; run < limit; run += WordSize) {
+        for (std::uint64_t controls = controlBytes(loadLittleEndian(p + run)); controls != 0; controls &= controls - 1) {
+            std::size_t at = run + static_cast<std::size_t>(std::countr_zero(controls)) / 8;
+            if (at >= limit) return limit;
+            if ((LineStops >> p[at]) & 1u) return at;
+        }
+    }
+    return limit;
 }
 
 // Reads the next block; false at the end of the file. A read error is fatal,
@@ -66,8 +105,7 @@ bool readSourceLine(char* line) {
         // Copy the run of ordinary bytes in one go.
         std::size_t room = MaxLineLength - stored;
         std::size_t limit = readEnd - readPos < room ? readEnd - readPos : room;
-        std::size_t run = 0;
-        while (run < limit && !isLineControl(readBuffer[readPos + run])) ++run;
+        std::size_t run = ordinaryRun(readBuffer + readPos, limit);
         std::memcpy(line + stored, readBuffer + readPos, run);
         stored += run;
         readPos += run;
