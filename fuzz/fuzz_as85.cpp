@@ -1,7 +1,9 @@
 // libFuzzer entry: assembles arbitrary bytes as a source file, in-process,
 // and stops at the first input that breaks a rule of invariants.h. Each
-// input is assembled twice: the second run must repeat the first exactly, so
-// that state left over from the previous input shows up as a difference.
+// input is assembled twice, the second time with the object writer on: the
+// second run must repeat the first's console, listing and hex file exactly,
+// so that state left over from the previous input shows up as a difference,
+// and the object writer is fuzzed along.
 #include <unistd.h>
 
 #include <cstdint>
@@ -36,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     as85fuzz::Outcome first = as85fuzz::assembleBytes(source, workFolder());
     std::string fault = as85fuzz::checkInvariants(first);
     if (!fault.empty()) fail(fault);
-    as85fuzz::Outcome second = as85fuzz::assembleBytes(source, workFolder());
+    as85fuzz::Outcome second = as85fuzz::assembleBytes(source, workFolder(), true);
     if (second.status != first.status || second.console != first.console || second.listing != first.listing ||
         second.hex != first.hex) {
-        fail("a second run of the same source gave other output");
+        fail("the run with the object writer gave other output");
     }
+    fault = as85fuzz::checkObjectFile(second);
+    if (!fault.empty()) fail(fault);
     return 0;
 }

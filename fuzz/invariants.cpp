@@ -24,6 +24,16 @@ constexpr std::size_t ByteColumns[3] = {7, 10, 13};
 constexpr std::size_t PairsPerHexLine = 16;
 constexpr std::size_t LineWidth = 80;
 
+// Object records: type, body length, body, XOR checksum.
+constexpr unsigned char HeaderRecord = 0x05;
+constexpr unsigned char AbsoluteData = 0x02;
+constexpr unsigned char SectionData = 0x82;
+constexpr unsigned char Relocation = 0x03;
+constexpr unsigned char EndRecord = 0x01;
+constexpr unsigned char RelocatableEnd = 0x81;
+constexpr std::size_t MaxRecordData = 32;
+constexpr std::size_t MaxRelocationBytes = 32;
+
 // The console of a run is a banner and one short line; a failure report
 // names the file. Far more than either needs.
 char consoleBuffer[1 << 16];
@@ -127,14 +137,16 @@ std::string checkFields(std::size_t index, std::string_view line) {
 
 }  // namespace
 
-Outcome assembleBytes(std::string_view source, const std::string& folder) {
+Outcome assembleBytes(std::string_view source, const std::string& folder, bool withObject) {
     Outcome outcome;
     const std::string base = folder + "/F";
     const std::string sourcePath = base + ".ASM";
     const std::string listingPath = base + ".LST";
     const std::string hexPath = base + ".HEX";
+    const std::string objectPath = base + ".OBJ";
     std::remove(listingPath.c_str());
     std::remove(hexPath.c_str());
+    std::remove(objectPath.c_str());
     if (!writeWholeFile(sourcePath, source)) {
         outcome.console = "cannot write " + sourcePath;
         return outcome;
@@ -146,8 +158,12 @@ Outcome assembleBytes(std::string_view source, const std::string& folder) {
         return outcome;
     }
     platform::setConsoleStream(console);
-    const char* argv[] = {"as85", sourcePath.c_str(), nullptr};
-    outcome.status = as85::runAs85(2, argv);
+    if (withObject) {
+        outcome.status = as85::runAs85WithObject(sourcePath.c_str());
+    } else {
+        const char* argv[] = {"as85", sourcePath.c_str(), nullptr};
+        outcome.status = as85::runAs85(2, argv);
+    }
     platform::setConsoleStream(nullptr);
     long written = std::ftell(console);
     std::fclose(console);
@@ -155,6 +171,7 @@ Outcome assembleBytes(std::string_view source, const std::string& folder) {
 
     outcome.listingExists = readWholeFile(listingPath, outcome.listing);
     outcome.hexExists = readWholeFile(hexPath, outcome.hex);
+    outcome.objectExists = readWholeFile(objectPath, outcome.object);
     return outcome;
 }
 
@@ -211,6 +228,72 @@ std::string checkInvariants(const Outcome& outcome) {
         return "hex file differs from the listing's bytes at offset " + std::to_string(at) + " (hex file " +
                std::to_string(outcome.hex.size()) + " bytes, listing gives " + std::to_string(expectedHex.size()) +
                ")";
+    }
+    return {};
+}
+
+std::string checkObjectFile(const Outcome& outcome) {
+    if (!outcome.objectExists) return "no object file";
+    std::string hexBytes;
+    for (char c : outcome.hex) {
+        if (c != '\r' && c != '\n') hexBytes += c;
+    }
+
+    const std::string& file = outcome.object;
+    std::string dataBytes;
+    std::size_t at = 0;
+    std::size_t records = 0;
+    std::size_t lastDataLength = 0;  // of the record just before, 0 when that was no data record
+    unsigned char lastType = 0;
+    while (at < file.size()) {
+        std::string where = "object record " + std::to_string(records) + " at byte " + std::to_string(at);
+        if (file.size() - at < 3) return where + ": cut short";
+        auto type = static_cast<unsigned char>(file[at]);
+        std::size_t length = static_cast<unsigned char>(file[at + 1]);
+        if (file.size() - at < length + 3) return where + ": body runs past the end of the file";
+        unsigned char sum = 0;
+        for (std::size_t i = 0; i < length + 3; ++i) sum = static_cast<unsigned char>(sum ^ file[at + i]);
+        if (sum != 0) return where + ": checksum does not hold";
+        const char* body = file.data() + at + 2;
+
+        if (records == 0 && (type != HeaderRecord || length != 2)) return where + ": not a header record";
+        std::size_t dataLength = 0;
+        if (type == AbsoluteData || type == SectionData) {
+            if (length < 3 || length > MaxRecordData + 2) return where + ": data record of " + std::to_string(length);
+            dataLength = length - 2;
+            for (std::size_t i = 2; i < length; ++i) {
+                static constexpr char Digits[] = "0123456789ABCDEF";
+                auto b = static_cast<unsigned char>(body[i]);
+                dataBytes += Digits[b >> 4];
+                dataBytes += Digits[b & 0xF];
+            }
+        } else if (type == Relocation) {
+            if (lastDataLength == 0) return where + ": relocation record without its data record";
+            if (length == 0 || length > MaxRelocationBytes) return where + ": relocation record of " + std::to_string(length);
+            for (std::size_t i = 0; i < length;) {
+                auto entry = static_cast<unsigned char>(body[i]);
+                if ((entry & 0x7F) != 1 && (entry & 0x7F) != 2) return where + ": unknown relocation entry";
+                std::size_t size = (entry & 0x7F) == 2 ? 3 : 2;
+                if (i + size > length) return where + ": relocation entry cut short";
+                if (static_cast<unsigned char>(body[i + 1]) >= lastDataLength) return where + ": entry outside its data";
+                if (size == 3 && body[i + 2] != 0) return where + ": external entry with a name";
+                i += size;
+            }
+        } else if (type == EndRecord || type == RelocatableEnd) {
+            if (length != 0 && length != 2) return where + ": end record of " + std::to_string(length);
+            if (at + length + 3 != file.size()) return where + ": end record before the end of the file";
+        } else if (records != 0) {
+            return where + ": unknown record type " + std::to_string(type);
+        }
+        lastDataLength = dataLength;
+        lastType = type;
+        at += length + 3;
+        ++records;
+    }
+    if (records == 0 || (lastType != EndRecord && lastType != RelocatableEnd)) return "object file has no end record";
+    if (dataBytes != hexBytes) {
+        return "object data (" + std::to_string(dataBytes.size() / 2) + " bytes) differ from the hex file (" +
+               std::to_string(hexBytes.size() / 2) + " bytes)";
     }
     return {};
 }

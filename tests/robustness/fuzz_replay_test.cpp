@@ -33,7 +33,9 @@ void replay(const char* folder) {
         std::string source = as85test::readFile(input.string());
         as85fuzz::Outcome first = as85fuzz::assembleBytes(source, work);
         EXPECT_EQ(as85fuzz::checkInvariants(first), "");
-        as85fuzz::Outcome second = as85fuzz::assembleBytes(source, work);
+        as85fuzz::Outcome second = as85fuzz::assembleBytes(source, work, true);
+        EXPECT_EQ(second.status, 0);
+        EXPECT_EQ(as85fuzz::checkObjectFile(second), "");
         EXPECT_EQ(second.listing, first.listing);
         EXPECT_EQ(second.hex, first.hex);
         EXPECT_EQ(second.console, first.console);
