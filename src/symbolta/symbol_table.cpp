@@ -74,6 +74,21 @@ bool insertSymbol(Word position, NameRef name) {
     return true;
 }
 
+// captureName once the pool is within a line's length of its end: every
+// character that would land beyond it raises 'O'.
+[[gnu::noinline]] NameRef captureNearPoolEnd(const char* line, Word& pos) {
+    const auto* text = reinterpret_cast<const unsigned char*>(line);
+    unsigned next = poolFillPos;
+    Word end = pos;
+    while (NameChars[text[end]]) {
+        if (next >= PoolSize) output::setError('O');
+        namePool[next++] = UpperCase[text[end++]];
+    }
+    NameRef name{static_cast<Word>(poolFillPos), static_cast<Word>(end - pos)};
+    pos = end;
+    return name;
+}
+
 }  // namespace
 
 void initSymbols() {
@@ -83,15 +98,16 @@ void initSymbols() {
 }
 
 NameRef captureName(const char* line, Word& pos) {
-    unsigned next = poolFillPos;
+    if (poolFillPos + platform::MaxLineLength > PoolSize) return captureNearPoolEnd(line, pos);
+    // No identifier of a line can reach the pool's end from here: no 'O' to
+    // watch for.
     const auto* text = reinterpret_cast<const unsigned char*>(line);
-    Word start = pos;
-    while (NameChars[text[pos]]) {
-        if (next >= PoolSize) output::setError('O');
-        namePool[next++] = UpperCase[text[pos]];
-        ++pos;
-    }
-    return NameRef{static_cast<Word>(poolFillPos), static_cast<Word>(pos - start)};
+    unsigned next = poolFillPos;
+    Word end = pos;
+    while (NameChars[text[end]]) namePool[next++] = UpperCase[text[end++]];
+    NameRef name{static_cast<Word>(poolFillPos), static_cast<Word>(end - pos)};
+    pos = end;
+    return name;
 }
 
 Word copyName(NameRef name, char* dest, std::size_t size) {
