@@ -1,6 +1,8 @@
 #include "as85/scanner.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "output/listing.h"
 #include "symbolta/symbol_table.h"
@@ -9,7 +11,7 @@ namespace as85 {
 
 // Scanner state, deliberately module-wide: every parser reads the one current
 // token and advances it with getToken.
-char lineBuffer[platform::MaxLineLength + 2];  // the current line and its NUL
+char lineBuffer[LineBufferSize];  // the current line and its NUL
 Word linePos = 0;                              // next character to scan
 TokenKind tokenKind = EndOfStatement;
 NameRef tokenName{0, 0};
@@ -61,6 +63,33 @@ constexpr char FormFeed = 0x0C;
 
 bool is(char c, CharClass charClass) {
     return (CharClasses[static_cast<unsigned char>(c)] & charClass) != 0;
+}
+
+constexpr std::uint64_t EveryByte = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+constexpr std::uint64_t LowBits = 0x7F7F7F7F7F7F7F7F;
+
+// The high bit of every byte of word that is 0, and nothing else: the sum
+// stays inside its byte, so no carry marks a neighbour.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+    return ~(((word & LowBits) + LowBits) | word | LowBits);
+}
+
+// Whether the eight characters at p are all blanks or tabs. The line's NUL is
+// neither, so a run of such words never passes the line's end.
+bool eightBlanks(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (zeroBytes(word ^ (std::uint64_t{' '} * EveryByte)) | zeroBytes(word ^ (std::uint64_t{'\t'} * EveryByte)))
+           == HighBits;
+}
+
+// The blanks that indent a line or align a comment come in long stretches,
+// skipped eight at a time.
+[[gnu::noinline]] Word skipBlankRun(Word pos) {
+    while (eightBlanks(lineBuffer + pos)) pos = static_cast<Word>(pos + 8);
+    while (is(lineBuffer[pos], Blank)) ++pos;
+    return pos;
 }
 
 // number -> digit { digit } [ '#' | 'Q' | '.' | 'H' ]
@@ -129,7 +158,12 @@ void readLine() {
 }
 
 void skipBlanks() {
-    while (is(lineBuffer[linePos], Blank)) ++linePos;
+    // Most stretches are no blank or one: those cost a test or two here.
+    Word pos = linePos;
+    if (!is(lineBuffer[pos], Blank)) return;
+    ++pos;
+    if (is(lineBuffer[pos], Blank)) pos = skipBlankRun(pos);
+    linePos = pos;
 }
 
 void getToken() {

@@ -3,6 +3,8 @@
 // line is read only when the current token is the end of a statement.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/source_file.h"
 #include "types/types.h"
 
@@ -11,7 +13,10 @@ namespace as85 {
 // The current source line and the scan position in it. The data directives
 // read .ASCII text straight from here and blank its start for continuation
 // lines; the listing prints it.
-extern char lineBuffer[platform::MaxLineLength + 2];
+// Past the line's NUL there is room for one word more, so that blanks can be
+// tested eight at a time without a bounds check.
+inline constexpr std::size_t LineBufferSize = platform::MaxLineLength + 1 + 8;
+extern char lineBuffer[LineBufferSize];
 extern Word linePos;
 
 // The current token.
