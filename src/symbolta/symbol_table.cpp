@@ -1,5 +1,6 @@
 #include "symbolta/symbol_table.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -36,16 +37,31 @@ NameRef recordName(const SymbolRecord& record) {
 
 constexpr unsigned KeyLength = 8;
 
+// For n characters, the mask that keeps the first n of a key.
+constexpr std::array<std::uint64_t, KeyLength + 1> KeepFirst = [] {
+    std::array<std::uint64_t, KeyLength + 1> masks{};
+    for (unsigned n = 1; n <= KeyLength; ++n) masks[n] = masks[n - 1] | (std::uint64_t{0xFF} << (8 * (KeyLength - n)));
+    return masks;
+}();
+
 // A name's first eight characters as one number, the first character in the
 // high byte and NUL after a shorter name, so that numeric order is the order
 // of compareNames. Names hold no NUL: two names of at most eight characters
 // are equal exactly when their keys are, and most steps of the bisection are
 // decided by one integer compare instead of a compare of the characters.
+// The pool always has eight characters to read from where a name starts
+// (the capture scratch lies beyond the pool's end), so the key is one load
+// with the characters past a shorter name masked off.
 std::uint64_t prefixKey(NameRef name) {
-    const auto* text = reinterpret_cast<const unsigned char*>(namePool + name.start);
-    std::uint64_t key = 0;
-    for (unsigned i = 0; i < KeyLength && i < name.length; ++i) key |= std::uint64_t{text[i]} << (8 * (KeyLength - 1 - i));
-    return key;
+    std::uint64_t key;
+    std::memcpy(&key, namePool + name.start, sizeof key);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The first character into the high byte; compilers make this one instruction.
+        key = ((key & 0x00000000FFFFFFFF) << 32) | ((key & 0xFFFFFFFF00000000) >> 32);
+        key = ((key & 0x0000FFFF0000FFFF) << 16) | ((key & 0xFFFF0000FFFF0000) >> 16);
+        key = ((key & 0x00FF00FF00FF00FF) << 8) | ((key & 0xFF00FF00FF00FF00) >> 8);
+    }
+    return key & KeepFirst[name.length < KeyLength ? name.length : KeyLength];
 }
 
 // compareNames(record[position], name), with the name's key at hand.
@@ -54,6 +70,37 @@ int compareRecord(Word position, NameRef name, std::uint64_t key) {
     if (stored != key) return stored < key ? -1 : 1;
     if (records[position].nameLength <= KeyLength && name.length <= KeyLength) return 0;
     return compareNames(recordName(records[position]), name);
+}
+
+// Where each name was found last, by a hash of its characters: the table is
+// bisected only when the position kept there no longer holds the name, in
+// the first pass after an insertion has moved it, or when two names share a
+// slot. A position is always checked against the name before it is used, so
+// what is kept here can be stale but never wrong.
+constexpr unsigned MemoBits = 13;
+Word lastPosition[std::size_t{1} << MemoBits];
+
+std::size_t memoSlot(NameRef name, std::uint64_t key) {
+    // Longer names tend to differ at their end (PRINT1234, PRINT1235), so
+    // their last eight characters count too.
+    std::uint64_t tail = name.length;
+    if (name.length > KeyLength) {
+        std::uint64_t last;
+        std::memcpy(&last, namePool + name.start + name.length - KeyLength, sizeof last);
+        tail ^= last;
+    }
+    std::uint64_t hash = (key ^ (tail * 0x9E3779B97F4A7C15)) * 0xD6E8FEB86659FD93;
+    return static_cast<std::size_t>(hash >> (64 - MemoBits));
+}
+
+bool holdsName(Word position, NameRef name, std::uint64_t key) {
+    if (position >= count || recordKeys[position] != key || records[position].nameLength != name.length) return false;
+    const char* stored = namePool + records[position].nameStart;
+    const char* wanted = namePool + name.start;
+    for (unsigned i = KeyLength; i < name.length; ++i) {
+        if (stored[i] != wanted[i]) return false;
+    }
+    return true;
 }
 
 // Enters the name at position, unless the table is full ('S') or the name did
@@ -139,17 +186,24 @@ int compareNames(NameRef x, NameRef y) {
 
 LookupResult lookupSymbol(NameRef& name) {
     std::uint64_t key = prefixKey(name);
-    Word lo = 0;
-    Word hi = count;
-    while (lo < hi) {
-        Word mid = static_cast<Word>((lo + hi) / 2);
-        if (compareRecord(mid, name, key) < 0) {
-            lo = static_cast<Word>(mid + 1);
-        } else {
-            hi = mid;
+    std::size_t slot = memoSlot(name, key);
+    Word lo = lastPosition[slot];
+    bool present = holdsName(lo, name, key);
+    if (!present) {
+        lo = 0;
+        Word hi = count;
+        while (lo < hi) {
+            Word mid = static_cast<Word>((lo + hi) / 2);
+            if (compareRecord(mid, name, key) < 0) {
+                lo = static_cast<Word>(mid + 1);
+            } else {
+                hi = mid;
+            }
         }
+        present = lo < count && compareRecord(lo, name, key) == 0;
+        if (present) lastPosition[slot] = lo;
     }
-    if (lo < count && compareRecord(lo, name, key) == 0) {
+    if (present) {
         const SymbolRecord& record = records[lo];
         name = recordName(record);
         return LookupResult{lo, true, record.defined, record.assigned, record.kind, record.value};
