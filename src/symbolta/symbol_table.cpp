@@ -77,7 +77,7 @@ int compareRecord(Word position, NameRef name, std::uint64_t key) {
 // the first pass after an insertion has moved it, or when two names share a
 // slot. A position is always checked against the name before it is used, so
 // what is kept here can be stale but never wrong.
-constexpr unsigned MemoBits = 13;
+constexpr unsigned MemoBits = 14;
 Word lastPosition[std::size_t{1} << MemoBits];
 
 std::size_t memoSlot(NameRef name, std::uint64_t key) {
