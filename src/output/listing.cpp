@@ -113,20 +113,6 @@ void abandonOutputs() {
     abandonObjectFile();
 }
 
-char hexDigit(unsigned digit) {
-    return "0123456789ABCDEF"[digit & 0xF];
-}
-
-void formatHexByte(Byte value, char* array, int index) {
-    array[index] = hexDigit(value >> 4);
-    array[index + 1] = hexDigit(value & 0xF);
-}
-
-void formatHexWord(Word value, char* array) {
-    formatHexByte(static_cast<Byte>(value >> 8), array, 0);
-    formatHexByte(static_cast<Byte>(value & 0xFF), array, 2);
-}
-
 const char* listingFields() {
     return listingLine;
 }

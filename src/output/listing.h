@@ -3,6 +3,7 @@
 // passes. The hex file is fed from here, one listing line at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,9 +49,35 @@ std::uint64_t closeOutputs();
 // failure, so that the next run starts from a known state.
 void abandonOutputs();
 
-char hexDigit(unsigned digit);
-void formatHexByte(Byte value, char* array, int index);
-void formatHexWord(Word value, char* array);
+// Hexadecimal text: upper case, high digit first. Every byte of pass 2 and
+// every address goes through here, so a byte's two digits come from a table
+// and the operations are inline.
+inline constexpr char HexDigits[17] = "0123456789ABCDEF";
+
+struct HexPair {
+    char high;
+    char low;
+};
+
+inline constexpr std::array<HexPair, 256> HexPairs = [] {
+    std::array<HexPair, 256> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) pairs[b] = HexPair{HexDigits[b >> 4], HexDigits[b & 0xF]};
+    return pairs;
+}();
+
+inline char hexDigit(unsigned digit) {
+    return HexDigits[digit & 0xF];
+}
+
+inline void formatHexByte(Byte value, char* array, int index) {
+    array[index] = HexPairs[value].high;
+    array[index + 1] = HexPairs[value].low;
+}
+
+inline void formatHexWord(Word value, char* array) {
+    formatHexByte(static_cast<Byte>(value >> 8), array, 0);
+    formatHexByte(static_cast<Byte>(value & 0xFF), array, 2);
+}
 
 // For tests and the listing's own writer: the 16 field columns of the line
 // being built, and the letter count so far.
