@@ -15,6 +15,7 @@ namespace {
 // the line can still be scanned and an existing symbol still be found; no
 // name that reaches into the tail is ever entered.
 constexpr unsigned ScratchSize = platform::MaxLineLength;
+static_assert(ScratchSize >= NameReadAhead, "a word must be readable from any name's start");
 
 constexpr std::array<char, 256> UpperCase = [] {
     std::array<char, 256> map{};

@@ -70,6 +70,11 @@ void endFirstPassMode();
 Word symbolCount();
 const SymbolRecord& symbolAt(Word position);
 const char* nameText(NameRef name);  // the name's characters in the pool (not NUL-ended)
+
+// From where any name starts, this many characters can be read, whatever
+// the name's length: the capture scratch lies beyond the pool's end. Readers
+// take a short name's characters as one word and mask off the rest.
+inline constexpr unsigned NameReadAhead = 8;
 unsigned poolFill();
 
 }  // namespace symbolta
