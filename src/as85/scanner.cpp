@@ -161,9 +161,7 @@ void skipBlanks() {
     // Most stretches are no blank or one: those cost a test or two here.
     Word pos = linePos;
     if (!is(lineBuffer[pos], Blank)) return;
-    ++pos;
-    if (is(lineBuffer[pos], Blank)) pos = skipBlankRun(pos);
-    linePos = pos;
+    linePos = is(lineBuffer[pos + 1], Blank) ? skipBlankRun(pos) : static_cast<Word>(pos + 1);
 }
 
 void getToken() {
