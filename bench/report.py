@@ -33,9 +33,9 @@ def main():
     by = {(r['who'], r['lines']): r for r in results}
     verdict = {(c['who'], c['lines']): c['check'] for c in checks}
     sizes = sorted({r['lines'] for r in results})
-    rows = ['| lines | program | same bytes as as85 | wall time (median) | lines/s | MB/s '
+    rows = ['| lines | program | same bytes as as85 | wall time (median) | CPU time (mean) | lines/s | MB/s '
             '| × I/O floor | × fastest peer | peak memory |',
-            '|---:|---|---|---:|---:|---:|---:|---:|---:|']
+            '|---:|---|---|---:|---:|---:|---:|---:|---:|---:|']
     for lines in sizes:
         floor = by[('floor', lines)]['seconds']
         peer_times = [by[(p, lines)]['seconds'] for p in PEERS if (p, lines) in by]
@@ -53,8 +53,8 @@ def main():
                 kind, count = verdict.get((who, lines), '? 0').split()
                 check = ('all %s bytes, in order' % count if kind == 'stream'
                          else 'memory image only: %s bytes (overlapping blocks overwrite)' % count)
-            rows.append('| %s | %s | %s | %s s | %s | %.1f | %.2f | %s | %.1f MiB |' % (
-                format(lines, ','), NAMES.get(who, who), check, seconds(t),
+            rows.append('| %s | %s | %s | %s s | %s s | %s | %.1f | %.2f | %s | %.1f MiB |' % (
+                format(lines, ','), NAMES.get(who, who), check, seconds(t), seconds(r['cpu']),
                 format(int(lines / t), ','), r['source'] / t / 1e6, t / floor,
                 '%.3f' % (t / fastest) if fastest else '—', r['kib'] / 1024))
     table = '\n'.join(rows)
@@ -84,6 +84,9 @@ def main():
     notes.append('- as85 time per line: ' + ', '.join(per_line)
                  + ' (a fixed start-up cost weighs on the small sizes)')
     text = table + '\n\n' + '\n'.join(notes) + '\n'
+    machine = os.path.join(out, 'machine.txt')
+    if os.path.exists(machine):
+        text = open(machine).read() + text
     print(text)
 
     os.makedirs(out, exist_ok=True)
@@ -101,7 +104,8 @@ def main():
                 'set title "Assembling a generated 8080 program, listing written"',
                 'set xlabel "source lines"', 'set ylabel "wall time, s (median)"',
                 'set logscale xy', 'set grid', 'set key top left',
-                'set format x "%.0s%c"', 'set xtics (10000, 100000, 1000000)']
+                'set format x "%.0s%c"', 'set xtics (%s)' % ', '.join(str(n) for n in sizes),
+                'set xrange [%d:%d]' % (sizes[0] // 2, sizes[-1] * 2)]
         series = []
         for i, who in enumerate(ORDER):
             series.append('"%s" using 1:%d with linespoints lw 2 title "%s"'

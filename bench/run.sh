@@ -77,6 +77,7 @@ runs_of() {
     fi
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 record="$work/results.jsonl"
 : > "$record"
 : > "$record.checks"
@@ -129,16 +130,20 @@ for lines in $sizes; do
         cmd=$(command_of "$who" "$lst_size")
         runs=$(runs_of "$who" "$lines")
         say "   timing $who ($runs runs)"
-        hyperfine --style none --warmup 1 --runs "$runs" --export-json "$dir/$who.json" "$cmd" >/dev/null 2>&1
+        # The run that checked the bytes has just read the source: for the
+        # peers that take seconds it is the warm-up.
+        warmup=1
+        [ "$who" != as85 ] && [ "$who" != floor ] && [ "$lines" -ge 1000000 ] && warmup=0
+        hyperfine --style none --warmup "$warmup" --runs "$runs" --export-json "$dir/$who.json" "$cmd" >/dev/null 2>&1
         if [ "$who" = floor ]; then
             /usr/bin/time -f %M -o "$dir/$who.mem" sh -c "$cmd"
         else
             # The redirections are this shell's, so the time is the assembler's alone.
             eval "/usr/bin/time -f %M -o \"$dir/$who.mem\" ${cmd}"
         fi
-        median=$(python3 -c "import json,sys; print(json.load(open('$dir/$who.json'))['results'][0]['median'])")
+        times=$(python3 -c "import json; r = json.load(open('$dir/$who.json'))['results'][0]; print(r['median'], r['user'] + r['system'])")
         kib=$(tail -1 "$dir/$who.mem")
-        echo "{\"who\":\"$who\",\"lines\":$lines,\"seconds\":$median,\"kib\":$kib,\"source\":$src_size,\"runs\":$runs}" >> "$record"
+        echo "{\"who\":\"$who\",\"lines\":$lines,\"seconds\":${times% *},\"cpu\":${times#* },\"kib\":$kib,\"source\":$src_size,\"runs\":$runs}" >> "$record"
     done
     cd "$root"
 done
@@ -146,5 +151,10 @@ done
 [ "$smoke" = 1 ] && { rm -f "$record.checks"; exit 0; }
 
 mkdir -p "$results"
+{
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src || echo ' with changes to src/'),"
+    echo "$(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')), load average before the run: $load_before."
+    echo
+} > "$results/machine.txt"
 python3 bench/report.py "$record" "$record.checks" "$results"
 rm -f "$record.checks"
