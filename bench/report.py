@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the benchmark's measurements into one table and a plot.
 
-    report.py RESULTS.jsonl CHECKS.jsonl OUTDIR
+    report.py RESULTS.jsonl CHECKS.jsonl OUTDIR [BASELINE]
 
 Prints the table (Markdown) with the targets' verdicts under it, and writes
 OUTDIR/table.md, OUTDIR/times.dat and OUTDIR/time.png (when gnuplot is
@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 PEERS = ['sdasz80', 'crasm', 'pasmo', 'z80asm']
-ORDER = ['as85', 'floor'] + PEERS
+ORDER = ['as85', 'baseline', 'floor'] + PEERS
 NAMES = {'floor': 'I/O floor'}
 
 
@@ -30,6 +30,8 @@ def seconds(s):
 
 def main():
     results, checks, out = load(sys.argv[1]), load(sys.argv[2]), sys.argv[3]
+    if len(sys.argv) > 4 and sys.argv[4]:
+        NAMES['baseline'] = 'as85 at %s' % sys.argv[4]
     by = {(r['who'], r['lines']): r for r in results}
     verdict = {(c['who'], c['lines']): c['check'] for c in checks}
     sizes = sorted({r['lines'] for r in results})
@@ -47,6 +49,8 @@ def main():
             t = r['seconds']
             if who == 'as85':
                 check = 'reference'
+            elif who == 'baseline':
+                check = 'same listing and hex file'
             elif who == 'floor':
                 check = '—'
             else:
@@ -92,11 +96,12 @@ def main():
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, 'table.md'), 'w') as f:
         f.write(text)
+    present = [w for w in ORDER if any((w, n) in by for n in sizes)]
     with open(os.path.join(out, 'times.dat'), 'w') as f:
-        f.write('# lines ' + ' '.join(ORDER) + '\n')
+        f.write('# lines ' + ' '.join(present) + '\n')
         for lines in sizes:
             f.write('%d %s\n' % (lines, ' '.join(
-                '%.6f' % by[(w, lines)]['seconds'] if (w, lines) in by else 'NaN' for w in ORDER)))
+                '%.6f' % by[(w, lines)]['seconds'] if (w, lines) in by else 'NaN' for w in present)))
     if shutil.which('gnuplot'):
         plot = ['set terminal pngcairo size 800,520 font "sans,10"' if has_cairo() else
                 'set terminal png size 800,520',
@@ -107,7 +112,7 @@ def main():
                 'set format x "%.0s%c"', 'set xtics (%s)' % ', '.join(str(n) for n in sizes),
                 'set xrange [%d:%d]' % (sizes[0] // 2, sizes[-1] * 2)]
         series = []
-        for i, who in enumerate(ORDER):
+        for i, who in enumerate(present):
             series.append('"%s" using 1:%d with linespoints lw 2 title "%s"'
                           % (os.path.join(out, 'times.dat'), i + 2, NAMES.get(who, who)))
         plot.append('plot ' + ', '.join(series))

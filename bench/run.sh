@@ -8,6 +8,8 @@
 #   bench/run.sh --smoke         1,000 lines, as85 alone: the generator, the run and
 #                                the byte check against any peer already installed
 #   bench/run.sh --sizes "10000 100000"   other sizes
+#   bench/run.sh --baseline REF  also times as85 built from commit REF, for a
+#                                before-and-after under the same conditions
 #
 # Nothing here fails on a time: only a wrong byte or a failed run stops it.
 set -euo pipefail
@@ -15,11 +17,13 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 smoke=0
+baseline=""
 sizes="10000 100000 1000000"
 while [ $# -gt 0 ]; do
     case "$1" in
     --smoke) smoke=1; sizes=1000 ;;
     --sizes) sizes="$2"; shift ;;
+    --baseline) baseline=$(git rev-parse --short "$2"); shift ;;
     *) echo "usage: bench/run.sh [--smoke] [--sizes \"N ...\"]" >&2; exit 2 ;;
     esac
     shift
@@ -37,6 +41,17 @@ say "== building the release binary in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=OFF >/dev/null
 cmake --build "$build" --target as85 >/dev/null
 as85="$build/as85"
+if [ -n "$baseline" ]; then
+    base_dir="$build/base-$baseline"
+    if [ ! -x "$base_dir/build/as85" ]; then
+        say "== building the release binary of $baseline"
+        rm -rf "$base_dir"
+        mkdir -p "$base_dir/src"
+        git archive "$baseline" | tar -x -C "$base_dir/src"
+        cmake -S "$base_dir/src" -B "$base_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=OFF >/dev/null
+        cmake --build "$base_dir/build" --target as85 >/dev/null
+    fi
+fi
 
 # --- the peers and the tools, from Debian
 peers="sdasz80 crasm pasmo z80asm"
@@ -59,6 +74,7 @@ fi
 command_of() {
     case "$1" in
     as85) echo "$as85 prog.asm > /dev/null" ;;
+    baseline) echo "$base_dir/build/as85 prog.asm > /dev/null" ;;
     floor) echo "cat prog.asm > floor.copy && head -c $2 /dev/zero > floor.lst" ;;
     sdasz80) echo "sdasz80 -l -o prog_sdas.rel prog_sdas.s" ;;
     crasm) echo "crasm -o crasm.hex prog_crasm.asm > crasm.lst 2> /dev/null" ;;
@@ -70,7 +86,7 @@ command_of() {
 # How many timed runs: fewer for the slow ones at the large sizes.
 runs_of() {
     local who=$1 lines=$2
-    if [ "$who" = as85 ] || [ "$who" = floor ]; then
+    if [ "$who" = as85 ] || [ "$who" = baseline ] || [ "$who" = floor ]; then
         [ "$lines" -ge 1000000 ] && echo 10 || echo 20
     else
         [ "$lines" -ge 1000000 ] && echo 3 || echo 5
@@ -109,6 +125,13 @@ for lines in $sizes; do
     say "== $lines lines: $src_size source bytes, $total code bytes in $blocks blocks, listing $lst_size bytes"
 
     who_list="as85 floor"
+    if [ -n "$baseline" ]; then
+        # The earlier build must write the very same files.
+        mkdir -p base && cp prog.asm base/ && (cd base && "$base_dir/build/as85" prog.asm >/dev/null)
+        cmp -s base/prog.LST prog.LST && cmp -s base/prog.HEX prog.HEX || {
+            say "as85 of $baseline writes another listing or hex file"; exit 1; }
+        who_list="as85 baseline floor"
+    fi
     for peer in $peers; do
         command -v "$peer" >/dev/null || { say "   $peer is not installed: left out"; continue; }
         eval "$(command_of "$peer")" || { say "$peer failed on the program"; exit 1; }
@@ -133,7 +156,7 @@ for lines in $sizes; do
         # The run that checked the bytes has just read the source: for the
         # peers that take seconds it is the warm-up.
         warmup=1
-        [ "$who" != as85 ] && [ "$who" != floor ] && [ "$lines" -ge 1000000 ] && warmup=0
+        [ "$who" != as85 ] && [ "$who" != baseline ] && [ "$who" != floor ] && [ "$lines" -ge 1000000 ] && warmup=0
         hyperfine --style none --warmup "$warmup" --runs "$runs" --export-json "$dir/$who.json" "$cmd" >/dev/null 2>&1
         if [ "$who" = floor ]; then
             /usr/bin/time -f %M -o "$dir/$who.mem" sh -c "$cmd"
@@ -156,5 +179,5 @@ mkdir -p "$results"
     echo "$(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p')), load average before the run: $load_before."
     echo
 } > "$results/machine.txt"
-python3 bench/report.py "$record" "$record.checks" "$results"
+python3 bench/report.py "$record" "$record.checks" "$results" "$baseline"
 rm -f "$record.checks"
