@@ -1,6 +1,8 @@
 // The hex file: every byte of pass 2 as two digits, sixteen to a line, in the
 // order the listing lines carry them. It has no addresses, so the pairs of
 // one listing line run on into the next without regard to where they stand.
+#include <cstddef>
+
 #include "output/output_state.h"
 #include "output/listing.h"
 #include "platform/output_file.h"
@@ -25,20 +27,25 @@ void createHexFile(const char* name) {
 }
 
 void appendHexPairs(const char* fields) {
+    // Three pairs can end at most one hex line: room for all is taken at once.
+    char* const start = platform::outputSpace(hexFile, 3 * 2 + 2);
+    char* out = start;
     for (int position = 1; position <= 3; ++position) {
         const char* pair = fields + ByteFieldColumn[position];
         if (pair[0] != ' ') {
-            char* out = platform::outputSpace(hexFile, 2);
             out[0] = pair[0];
             out[1] = pair[1];
-            hexFile.used += 2;
+            out += 2;
             ++hexPairCount;
         }
         if (hexPairCount == HexPairsPerLine) {
-            platform::writeLineEnd(hexFile);
+            out[0] = '\r';
+            out[1] = '\n';
+            out += 2;
             hexPairCount = 0;
         }
     }
+    hexFile.used += static_cast<std::size_t>(out - start);
 }
 
 void closeHexFile() {
