@@ -61,6 +61,18 @@ static_assert(identStartsAreNameChars(), "an identifier's first character must a
 
 constexpr char FormFeed = 0x0C;
 
+// An identifier's look-ahead for each next character: the character itself
+// for ':', '=' and '(', which make labels, assignments and the H( ) and L( )
+// forms, a blank for every other.
+constexpr std::array<char, 256> LookAheads = [] {
+    std::array<char, 256> table{};
+    table.fill(' ');
+    table[':'] = ':';
+    table['='] = '=';
+    table['('] = '(';
+    return table;
+}();
+
 bool is(char c, CharClass charClass) {
     return (CharClasses[static_cast<unsigned char>(c)] & charClass) != 0;
 }
@@ -178,8 +190,7 @@ void getToken() {
         tokenName = symbolta::captureName(lineBuffer, linePos);
         tokenKind = Identifier;
         skipBlanks();
-        char next = lineBuffer[linePos];
-        lookAhead = next == ':' || next == '=' || next == '(' ? next : ' ';
+        lookAhead = LookAheads[static_cast<unsigned char>(lineBuffer[linePos])];
     } else if (is(c, NumberStart)) {
         scanNumber();
         tokenKind = Number;
