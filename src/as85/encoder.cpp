@@ -1,5 +1,9 @@
 #include "as85/encoder.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "as85/expressions.h"
 #include "as85/mnemonics.h"
 #include "as85/scanner.h"
@@ -17,11 +21,22 @@ constexpr int PositionAF = 7;
 constexpr int PositionSP = 9;
 constexpr Byte MovMM = 0x76;  // MOV M,M would be the code of HLT
 
-int letterPosition(char letter, int among) {
-    for (int i = 0; i < among; ++i) {
-        if (RegisterLetters[i] == letter) return i;
+constexpr std::uint8_t NotALetter = 0xFF;
+
+// Each character's place in RegisterLetters, or NotALetter: one look-up
+// where a register operand is read, instead of a walk along the letters.
+constexpr std::array<std::uint8_t, 256> LetterPositions = [] {
+    std::array<std::uint8_t, 256> positions{};
+    positions.fill(NotALetter);
+    for (std::size_t i = 0; RegisterLetters[i] != '\0'; ++i) {
+        positions[static_cast<unsigned char>(RegisterLetters[i])] = static_cast<std::uint8_t>(i);
     }
-    return -1;
+    return positions;
+}();
+
+int letterPosition(char letter, int among) {
+    int position = LetterPositions[static_cast<unsigned char>(letter)];
+    return position < among ? position : -1;
 }
 
 // A comma between two operands; without it the second operand is read from
