@@ -168,17 +168,6 @@ void resetModules() {
     startAddress = 0;
 }
 
-void printSummary(std::uint64_t errors) {
-    platform::OutputFile& out = platform::console();
-    if (errors == 0) {
-        platform::writeText(out, " No errors.");
-    } else {
-        platform::writeNumber(out, errors, 6);
-        platform::writeText(out, " errors.");
-    }
-    platform::writeLineEnd(out);
-}
-
 // Steps shared by the program and its object-writing variant, from the
 // derived names to the summary line.
 int assembleAndReport(const char* sourceName, bool withObject) {
@@ -192,7 +181,8 @@ int assembleAndReport(const char* sourceName, bool withObject) {
         assemble(sourceName);
         std::uint64_t errors = output::closeOutputs();
         if (withObject) output::closeObjectFile();
-        printSummary(errors);
+        output::writeErrorSummary(platform::console(), errors);
+        platform::writeLineEnd(platform::console());
         platform::flushConsole();
         return 0;
     } catch (const platform::FileFailure& failure) {

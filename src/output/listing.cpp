@@ -87,12 +87,7 @@ void writeListingText(const char* text, std::size_t length) {
 std::uint64_t closeOutputs() {
     if (listingOn) {
         platform::writeLineEnd(listingFile);
-        if (lineErrors == 0) {
-            platform::writeText(listingFile, " No errors.");
-        } else {
-            platform::writeNumber(listingFile, lineErrors, 6);
-            platform::writeText(listingFile, " errors.");
-        }
+        writeErrorSummary(listingFile, lineErrors);
         platform::writeLineEnd(listingFile);
         platform::writeLineEnd(listingFile);
         listingOn = false;
@@ -103,6 +98,15 @@ std::uint64_t closeOutputs() {
         closeHexFile();
     }
     return lineErrors;
+}
+
+void writeErrorSummary(platform::OutputFile& file, std::uint64_t errors) {
+    if (errors == 0) {
+        platform::writeText(file, " No errors.");
+    } else {
+        platform::writeNumber(file, errors, 6);
+        platform::writeText(file, " errors.");  // the plural also for one
+    }
 }
 
 void abandonOutputs() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/output_file.h"
 #include "types/types.h"
 
 namespace output {
@@ -44,6 +45,10 @@ void writeListingText(const char* text, std::size_t length);
 
 // Writes the trailer, closes both files and returns the error count.
 std::uint64_t closeOutputs();
+
+// The count line that ends both the listing and the console output:
+// " No errors." or the count right-aligned in six columns and " errors.".
+void writeErrorSummary(platform::OutputFile& file, std::uint64_t errors);
 
 // Closes whatever is open without writing more: the cleanup after a fatal
 // failure, so that the next run starts from a known state.
