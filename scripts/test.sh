@@ -5,6 +5,7 @@
 #   2. clang-tidy (.clang-tidy) and cppcheck over src/
 #   3. AddressSanitizer and UndefinedBehaviorSanitizer build, every test
 #   4. a bounded fuzz run from the committed seeds (AS85_FUZZ_SECONDS, 90)
+#   5. the benchmark's smoke run, so that its generator keeps working
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -31,5 +32,8 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 
 stage "Fuzzing for ${AS85_FUZZ_SECONDS:-90} seconds"
 bash fuzz/run.sh "${AS85_FUZZ_SECONDS:-90}" build-test-fuzz
+
+stage "Benchmark smoke run: the generator and the byte check, no timing"
+bash bench/run.sh --smoke
 
 stage "All passed"
