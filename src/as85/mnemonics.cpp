@@ -1,11 +1,10 @@
 #include "as85/mnemonics.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "as85/scanner.h"
 #include "symbolta/symbol_table.h"
+#include "types/words.h"
 
 namespace as85 {
 
@@ -160,19 +159,9 @@ constexpr std::array<std::uint64_t, MnemonicLength + 1> KeepLow = [] {
     return masks;
 }();
 
-// The eight characters at name packed as packKey packs a name: the first in
-// the low byte. Eight can always be read from a name's start.
-std::uint64_t firstEight(const char* name) {
-    static_assert(symbolta::NameReadAhead >= sizeof(std::uint64_t));
-    std::uint64_t word;
-    std::memcpy(&word, name, sizeof word);
-    if constexpr (std::endian::native != std::endian::little) {
-        std::uint64_t swapped = 0;
-        for (std::size_t i = 0; i < sizeof word; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
-        word = swapped;
-    }
-    return word;
-}
+// A name's key is read as packKey packs one, the first character in the low
+// byte; eight characters can always be read from a name's start.
+static_assert(symbolta::NameReadAhead >= sizeof(std::uint64_t));
 
 constexpr int HashBits = 9;
 constexpr std::uint64_t HashMultiplier = 0x22B6A1433B9668CB;  // found by search: no two names share a slot
@@ -218,7 +207,7 @@ MnemonicMatch lookupMnemonic() {
     MnemonicMatch match{0, 0};
     if (tokenKind != Identifier || tokenName.length > MnemonicLength) return match;
     // Identifiers are captured upper case, so the key is already case-blind.
-    std::uint64_t key = (firstEight(symbolta::nameText(tokenName)) & KeepLow[tokenName.length]) | Padding[tokenName.length];
+    std::uint64_t key = (loadLittleEndian(symbolta::nameText(tokenName)) & KeepLow[tokenName.length]) | Padding[tokenName.length];
     std::size_t slot = Slots[slotOf(key)];
     if (slot == 0 || Keys[slot - 1] != key) return match;
     const MnemonicEntry& entry = Table[slot - 1];

@@ -6,6 +6,7 @@
 
 #include "output/listing.h"
 #include "symbolta/symbol_table.h"
+#include "types/words.h"
 
 namespace as85 {
 
@@ -76,10 +77,6 @@ constexpr std::array<char, 256> LookAheads = [] {
 bool is(char c, CharClass charClass) {
     return (CharClasses[static_cast<unsigned char>(c)] & charClass) != 0;
 }
-
-constexpr std::uint64_t EveryByte = 0x0101010101010101;
-constexpr std::uint64_t HighBits = 0x8080808080808080;
-constexpr std::uint64_t LowBits = 0x7F7F7F7F7F7F7F7F;
 
 // The high bit of every byte of word that is 0, and nothing else: the sum
 // stays inside its byte, so no carry marks a neighbour.

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/file_failure.h"
+#include "types/words.h"
 
 namespace platform {
 
@@ -27,26 +28,12 @@ unsigned char readBuffer[ReadBufferSize + WordSize];  // the slack lets a word b
 std::size_t readPos = 0;  // next unread byte of readBuffer
 std::size_t readEnd = 0;  // end of the valid bytes of readBuffer
 
-constexpr std::uint64_t HighBits = 0x8080808080808080;
-constexpr std::uint64_t LowBits = 0x7F7F7F7F7F7F7F7F;
 constexpr std::uint64_t AddToReach20 = 0x6060606060606060;  // a byte of 20 hex or more gets its high bit
 
 // The high bit of every byte of word that is below 20 hex, and nothing else:
 // the sum stays inside its byte, so no carry marks a neighbour.
 constexpr std::uint64_t controlBytes(std::uint64_t word) {
     return ~(((word & LowBits) + AddToReach20) | word) & HighBits;
-}
-
-// Eight bytes as one number, the first in the low byte, on any host.
-std::uint64_t loadLittleEndian(const unsigned char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, WordSize);
-    if constexpr (std::endian::native != std::endian::little) {
-        std::uint64_t swapped = 0;
-        for (std::size_t i = 0; i < WordSize; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
-        word = swapped;
-    }
-    return word;
 }
 
 // The control characters that stop the copying of a line: they end it or are dropped.

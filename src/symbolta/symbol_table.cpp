@@ -1,11 +1,11 @@
 #include "symbolta/symbol_table.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "output/listing.h"
 #include "platform/source_file.h"
+#include "types/words.h"
 
 namespace symbolta {
 
@@ -54,15 +54,7 @@ constexpr std::array<std::uint64_t, KeyLength + 1> KeepFirst = [] {
 // (the capture scratch lies beyond the pool's end), so the key is one load
 // with the characters past a shorter name masked off.
 std::uint64_t prefixKey(NameRef name) {
-    std::uint64_t key;
-    std::memcpy(&key, namePool + name.start, sizeof key);
-    if constexpr (std::endian::native == std::endian::little) {
-        // The first character into the high byte; compilers make this one instruction.
-        key = ((key & 0x00000000FFFFFFFF) << 32) | ((key & 0xFFFFFFFF00000000) >> 32);
-        key = ((key & 0x0000FFFF0000FFFF) << 16) | ((key & 0xFFFF0000FFFF0000) >> 16);
-        key = ((key & 0x00FF00FF00FF00FF) << 8) | ((key & 0xFF00FF00FF00FF00) >> 8);
-    }
-    return key & KeepFirst[name.length < KeyLength ? name.length : KeyLength];
+    return loadBigEndian(namePool + name.start) & KeepFirst[name.length < KeyLength ? name.length : KeyLength];
 }
 
 // compareNames(record[position], name), with the name's key at hand.
