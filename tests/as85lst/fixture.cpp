@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "command_line.h"
+#include "as85lst/command_line.h"
 #include "support/assemble.h"
 
 namespace lsttest {

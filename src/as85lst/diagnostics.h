@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing_reader.h"
+#include "as85lst/listing_reader.h"
 
 namespace as85lst {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "listing_reader.h"
+#include "as85lst/listing_reader.h"
 
 namespace as85lst {
 

@@ -1,4 +1,4 @@
-#include "listing_reader.h"
+#include "as85lst/listing_reader.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "binary_image.h"
+#include "as85lst/binary_image.h"
 
 #include <cstddef>
 

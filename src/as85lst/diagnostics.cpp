@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "as85lst/diagnostics.h"
 
 #include <algorithm>
 #include <iterator>

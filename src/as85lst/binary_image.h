@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_image.h"
+#include "as85lst/memory_image.h"
 
 namespace as85lst {
 

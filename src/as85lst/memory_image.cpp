@@ -1,4 +1,4 @@
-#include "memory_image.h"
+#include "as85lst/memory_image.h"
 
 #include <optional>
 

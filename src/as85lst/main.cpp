@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "as85lst/command_line.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "as85lst/command_line.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string_view>
 
-#include "binary_image.h"
-#include "diagnostics.h"
-#include "intel_hex.h"
-#include "listing_reader.h"
-#include "memory_image.h"
+#include "as85lst/binary_image.h"
+#include "as85lst/diagnostics.h"
+#include "as85lst/intel_hex.h"
+#include "as85lst/listing_reader.h"
+#include "as85lst/memory_image.h"
 
 #ifndef AS85LST_VERSION
 #define AS85LST_VERSION "unknown"

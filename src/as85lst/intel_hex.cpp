@@ -1,4 +1,4 @@
-#include "intel_hex.h"
+#include "as85lst/intel_hex.h"
 
 #include <cstddef>
 #include <cstdint>
