@@ -22,8 +22,8 @@ void putHexByte(std::string& out, std::uint8_t value) {
 // : count address type data checksum, where the checksum makes the sum of
 // all the record's bytes 0 modulo 256.
 void putRecord(std::string& out, std::uint16_t address, std::uint8_t type, const std::vector<std::uint8_t>& data) {
-    std::uint8_t header[] = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
-                             static_cast<std::uint8_t>(address & 0xFF), type};
+    const std::uint8_t header[] = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
+                                   static_cast<std::uint8_t>(address & 0xFF), type};
     unsigned sum = 0;
     out += ':';
     for (std::uint8_t b : header) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 #include "output/listing.h"
 
@@ -149,9 +150,8 @@ std::optional<std::uint64_t> readCount(std::string_view line) {
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
-    std::uint64_t count = 0;
-    for (char c : digits) count = count * 10 + static_cast<std::uint64_t>(c - '0');
-    return count;
+    return std::accumulate(digits.begin(), digits.end(), std::uint64_t{0},
+                           [](std::uint64_t count, char c) { return count * 10 + static_cast<std::uint64_t>(c - '0'); });
 }
 
 }  // namespace
