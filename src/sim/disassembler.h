@@ -1,0 +1,31 @@
+// Instructions back to text in this assembler's dialect: upper-case
+// mnemonics, pairs as BC, DE, HL, SP and AF, numbers in hexadecimal with an
+// H and a leading 0 where the first digit is a letter (0C3H), bytes as two
+// digits and words as four. Assembling the text gives the same bytes.
+// Opcodes the model runs but this assembler has no mnemonic for (the 8085's
+// undocumented ones; on the 8080, its twins and RIM/SIM) come out as .BYTE,
+// with what they do in a comment: ".BYTE 28H,05H ; LDHI 05H".
+//
+// How to use it: disassembleAt(machine, pc) for the instruction at an
+// address, or disassemble(model, bytes) for bytes at hand.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "sim/cpu.h"
+
+namespace sim {
+
+class Machine;
+
+struct Disassembly {
+    std::string text;
+    Byte length;  // bytes the instruction takes on the model
+};
+
+// Reads up to three bytes; missing ones read as 00H.
+Disassembly disassemble(Model model, std::span<const Byte> bytes);
+Disassembly disassembleAt(const Machine& machine, Word address);
+
+}  // namespace sim

@@ -1,0 +1,142 @@
+// A machine around the processor: 64 KiB of memory of which ranges can be
+// read-only, 256 input and 256 output ports served by callbacks, the serial
+// lines, the interrupt inputs, and the counters of T-states and instructions.
+//
+// How to drive it:
+//   sim::Machine m(sim::Model::I8085);        // reset state, memory zero
+//   m.load(0x2000, bytes);  m.cpu.pc = 0x2000;
+//   m.setPorts(readPort, writePort, context); // optional; inputs read FFH
+//   sim::Stop why = m.run(1'000'000);         // at most about a million T-states
+//   // or one instruction at a time: sim::Event e = m.step();
+// Between calls every field of m.cpu may be read and set. Interrupts are
+// raised through trap(), rst75(), setRst65(), setRst55(), setIntr(); they are
+// taken before the next instruction, by step() and run() alike. A port
+// callback may call requestStop() to end run() after the current
+// instruction. Nothing is allocated while instructions run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "sim/cpu.h"
+
+namespace sim {
+
+inline constexpr std::size_t MemorySize = 0x10000;
+inline constexpr int PortCount = 256;
+
+// Returns the byte an IN instruction reads from a port.
+using InputHandler = Byte (*)(void* context, Byte port);
+// Receives the byte an OUT instruction writes to a port.
+using OutputHandler = void (*)(void* context, Byte port, Byte value);
+// Receives the SOD line each time SIM sets it (8085 only).
+using SerialHandler = void (*)(void* context, bool level);
+
+// What one step did.
+enum class Event : std::uint8_t {
+    Executed,     // an instruction ran (HLT included: it enters the halted state)
+    Interrupted,  // an interrupt was taken: its return address pushed, PC at its vector
+    Halted,       // halted with no interrupt to take: nothing happened, no time passed
+};
+
+// Why run() returned.
+enum class Stop : std::uint8_t {
+    Halted,      // halted with no interrupt to take (see Cpu::ie for whether one could still come)
+    Breakpoint,  // PC reached a breakpoint (not checked before the first instruction of the run)
+    Budget,      // the T-state budget of the call was spent
+    Requested,   // a callback called requestStop()
+};
+
+// A set of addresses, one bit each.
+class Breakpoints {
+public:
+    void set(Word address) { bits_[address >> 6] |= std::uint64_t{1} << (address & 63); }
+    void clear(Word address) { bits_[address >> 6] &= ~(std::uint64_t{1} << (address & 63)); }
+    void clearAll() { bits_.fill(0); }
+    bool has(Word address) const { return (bits_[address >> 6] >> (address & 63)) & 1; }
+
+private:
+    std::array<std::uint64_t, MemorySize / 64> bits_{};
+};
+
+class Machine {
+public:
+    explicit Machine(Model model = Model::I8085);
+
+    Cpu cpu;
+
+    // Counted since construction or the last reset(); the driver may set
+    // them. During a port callback, tStates already includes the whole IN or
+    // OUT instruction.
+    std::uint64_t tStates = 0;
+    std::uint64_t instructions = 0;  // instructions executed; taking an interrupt is not one
+
+    // Back to the power-on state of the model (resetState), counters zero.
+    // Memory, read-only ranges and handlers stay.
+    void reset(Model model);
+    void reset() { reset(cpu.model); }
+
+    // Memory as the processor sees it. Reading is never refused; writing by
+    // the processor to a read-only byte is ignored. poke and load write
+    // regardless of read-only ranges: they are the loader's and debugger's.
+    Byte peek(Word address) const { return memory_[address]; }
+    void poke(Word address, Byte value) { memory_[address] = value; }
+    void load(Word address, std::span<const Byte> bytes);  // wraps around at FFFFH
+    std::span<const Byte, MemorySize> memory() const { return memory_; }
+
+    // first..last inclusive.
+    void setReadOnly(Word first, Word last, bool readOnly = true);
+    bool isReadOnly(Word address) const { return (readOnly_[address >> 6] >> (address & 63)) & 1; }
+
+    void setPorts(InputHandler input, OutputHandler output, void* context);
+    void setSerialOutput(SerialHandler handler, void* context);
+    void setSid(bool level) { cpu.sid = level; }
+
+    // Interrupt inputs. On the 8080 only INTR exists: the others are ignored.
+    void trap();                   // a rising edge on TRAP
+    void rst75();                  // a rising edge on RST 7.5: sets its latch
+    void setRst65(bool level);
+    void setRst55(bool level);
+    // INTR held high (or released); when taken, the processor executes the
+    // RST instruction given (C7H, CFH, ... FFH).
+    void setIntr(bool level, Byte rstOpcode = 0xFF);
+
+    Event step();
+
+    // Runs until a stop: spends at most about tStateBudget T-states (the
+    // last instruction may pass it by its own length).
+    Stop run(std::uint64_t tStateBudget, const Breakpoints* breakpoints = nullptr);
+
+    void requestStop() { stopRequested_ = true; }
+
+private:
+    template <Model M> Event stepAs();
+    template <Model M> Stop runAs(std::uint64_t budget, const Breakpoints* breakpoints);
+    template <Model M> void execute(Byte opcode);
+    template <Model M> bool takeInterrupt();
+
+    Byte read(Word address) const { return memory_[address]; }
+    void write(Word address, Byte value) {
+        if (!isReadOnly(address)) memory_[address] = value;
+    }
+    Word readWord(Word address) const;
+    void writeWord(Word address, Word value);
+    Word fetchWord();
+    void push(Word value);
+    Word pop();
+    void call(Word target);
+    Byte readPort(Byte port);
+    void writePort(Byte port, Byte value);
+
+    std::array<Byte, MemorySize> memory_{};
+    std::array<std::uint64_t, MemorySize / 64> readOnly_{};
+    InputHandler input_ = nullptr;
+    OutputHandler output_ = nullptr;
+    void* portContext_ = nullptr;
+    SerialHandler serial_ = nullptr;
+    void* serialContext_ = nullptr;
+    bool stopRequested_ = false;
+};
+
+}  // namespace sim
