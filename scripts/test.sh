@@ -1,39 +1,87 @@
 #!/usr/bin/env bash
-# The one test command (README, CI). Builds with warnings as errors and runs
-# everything, stopping at the first failure:
-#   1. release build, every test
-#   2. clang-tidy (.clang-tidy) and cppcheck over src/
-#   3. AddressSanitizer and UndefinedBehaviorSanitizer build, every test
-#   4. a bounded fuzz run from the committed seeds (AS85_FUZZ_SECONDS, 90)
-#   5. the benchmark's smoke run, so that its generator keeps working
-set -euo pipefail
+# The one test command (README, CI). Runs every check in stages, quietly:
+# each stage prints a line when it starts and one with its time when it
+# ends; its output goes to a log under build-test/logs/, shown only when the
+# stage fails. The first failing stage stops the run. The last line reads
+# "N passed, 0 failed", or names the stage that failed and its log.
+#
+#   bash scripts/test.sh             every stage
+#   bash scripts/test.sh tidy fuzz   only the stages so named
+#
+# A stage is one line at the bottom: a name, a title and a command. A
+# command that exits with status 77 is skipped (a tool this machine lacks);
+# its last line of output says why. In CI (CI=true) a skip is a failure,
+# because .ci/run installs every tool a stage needs.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 jobs=$(nproc)
-stage() { printf '\n=== %s\n' "$*"; }
+logs=$root/build-test/logs
+mkdir -p "$logs"
+only=" $* "
+passed=0
+skipped=()
+run_start=$SECONDS
 
-stage "Release build, warnings as errors; all tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON
-cmake --build build-test
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+elapsed() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
-stage "clang-tidy over src/"
-find src -name '*.cpp' -print0 | sort -z | xargs -0 -P "$jobs" -n 3 clang-tidy -p build-test --quiet
+# stage NAME TITLE COMMAND [ARGUMENT...]
+stage() {
+    local name=$1 title=$2
+    shift 2
+    if [ "$only" != "  " ] && [[ $only != *" $name "* ]]; then return 0; fi
+    local log=$logs/$name.log start=$SECONDS status=0
+    printf '%-10s %s\n' "$name" "$title"
+    "$@" >"$log" 2>&1 </dev/null || status=$?
+    local took
+    took=$(elapsed $((SECONDS - start)))
+    if [ "$status" -eq 77 ] && [ "${CI:-}" != true ]; then
+        printf '%-10s skipped in %s: %s\n' "$name" "$took" "$(tail -n 1 "$log")"
+        skipped+=("$name")
+        return 0
+    fi
+    if [ "$status" -ne 0 ]; then
+        printf '%-10s FAILED in %s (status %d); the end of %s:\n\n' "$name" "$took" "$status" "$log"
+        tail -n 100 "$log" | sed 's/^/    /'
+        printf '\n%d passed, 1 failed: %s (log: %s)\n' "$passed" "$name" "$log"
+        exit 1
+    fi
+    printf '%-10s passed in %s\n' "$name" "$took"
+    passed=$((passed + 1))
+}
 
-stage "cppcheck over src/"
-bash scripts/cppcheck.sh
+release_tests() {
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=ON &&
+        cmake --build build-test -j "$jobs" &&
+        ctest --test-dir build-test --output-on-failure -j "$jobs"
+}
 
-stage "AddressSanitizer and UndefinedBehaviorSanitizer build; all tests"
-cmake -S . -B build-test-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAS85_WERROR=ON \
-  -DAS85_SANITIZE=address,undefined
-cmake --build build-test-sanitize
-ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
-UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-test-sanitize --output-on-failure -j "$jobs"
+# Every source the build compiles, and nothing it does not (a file of
+# another platform's build would not parse here).
+clang_tidy() {
+    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-test/compile_commands.json |
+        grep "^$root/src/" | sort -u | xargs -P "$jobs" -n 3 clang-tidy -p build-test --quiet
+}
 
-stage "Fuzzing for ${AS85_FUZZ_SECONDS:-90} seconds"
-bash fuzz/run.sh "${AS85_FUZZ_SECONDS:-90}" build-test-fuzz
+sanitized_tests() {
+    cmake -S . -B build-test-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAS85_WERROR=ON \
+        -DAS85_TESTS=ON -DAS85_SANITIZE=address,undefined &&
+        cmake --build build-test-sanitize -j "$jobs" &&
+        ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+            UBSAN_OPTIONS=print_stacktrace=1 \
+            ctest --test-dir build-test-sanitize --output-on-failure -j "$jobs"
+}
 
-stage "Benchmark smoke run: the generator and the byte check, no timing"
-bash bench/run.sh --smoke
+fuzz_seconds=${AS85_FUZZ_SECONDS:-90}
 
-stage "All passed"
+stage release  "Release build, warnings as errors; every test"       release_tests
+stage tidy     "clang-tidy over the sources the build compiles"      clang_tidy
+stage cppcheck "cppcheck over src/"                                  bash scripts/cppcheck.sh
+stage sanitize "AddressSanitizer+UBSan build; every test"            sanitized_tests
+stage fuzz     "Fuzzing for $fuzz_seconds seconds"                   bash fuzz/run.sh "$fuzz_seconds" build-test-fuzz
+stage bench    "Benchmark smoke run: the generator and the byte check" bash bench/run.sh --smoke
+stage package  "Debian package: its files, its programs; in CI also installed and removed" bash scripts/check-package.sh build-test
+
+summary="$passed passed, 0 failed"
+[ ${#skipped[@]} -gt 0 ] && summary="$summary, ${#skipped[@]} skipped (${skipped[*]})"
+echo "$summary in $(elapsed $((SECONDS - run_start)))"
