@@ -21,6 +21,7 @@ mkdir -p "$logs"
 only=" $* "
 passed=0
 skipped=()
+known=()
 run_start=$SECONDS
 
 elapsed() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
@@ -29,6 +30,7 @@ elapsed() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 stage() {
     local name=$1 title=$2
     shift 2
+    known+=("$name")
     if [ "$only" != "  " ] && [[ $only != *" $name "* ]]; then return 0; fi
     local log=$logs/$name.log start=$SECONDS status=0
     printf '%-10s %s\n' "$name" "$title"
@@ -41,6 +43,7 @@ stage() {
         return 0
     fi
     if [ "$status" -ne 0 ]; then
+        [ "$status" -eq 77 ] && echo "(in CI no stage may skip: .ci/run installs what each stage needs)" >>"$log"
         printf '%-10s FAILED in %s (status %d); the end of %s:\n\n' "$name" "$took" "$status" "$log"
         tail -n 100 "$log" | sed 's/^/    /'
         printf '\n%d passed, 1 failed: %s (log: %s)\n' "$passed" "$name" "$log"
@@ -82,6 +85,12 @@ stage fuzz     "Fuzzing for $fuzz_seconds seconds"                   bash fuzz/r
 stage bench    "Benchmark smoke run: the generator and the byte check" bash bench/run.sh --smoke
 stage package  "Debian package: its files, its programs; in CI also installed and removed" bash scripts/check-package.sh build-test
 
+for name in $only; do
+    if [[ " ${known[*]} " != *" $name "* ]]; then
+        echo "no stage is called $name; the stages are: ${known[*]}"
+        exit 2
+    fi
+done
 summary="$passed passed, 0 failed"
 [ ${#skipped[@]} -gt 0 ] && summary="$summary, ${#skipped[@]} skipped (${skipped[*]})"
 echo "$summary in $(elapsed $((SECONDS - run_start)))"
