@@ -11,6 +11,7 @@
 #include "output/object_file.h"
 #include "platform/file_failure.h"
 #include "platform/output_file.h"
+#include "platform/source_file.h"
 #include "symbolta/symbol_listing.h"
 #include "symbolta/symbol_table.h"
 
@@ -186,7 +187,7 @@ int assembleAndReport(const char* sourceName, bool withObject) {
         platform::flushConsole();
         return 0;
     } catch (const platform::FileFailure& failure) {
-        closeSource();
+        platform::abandonSourceFile();
         output::abandonOutputs();
         platform::flushConsole();
         return failure.exitStatus;

@@ -1,8 +1,10 @@
 #include "platform/output_file.h"
 
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/file_calls.h"
 #include "platform/file_failure.h"
 
 #ifdef _WIN32
@@ -23,11 +25,10 @@ void createOutputFile(OutputFile& file, const char* name) {
     file.used = 0;
     file.isConsole = false;
     file.rawBytes = false;
-    errno = 0;
-    file.handle = std::fopen(name, "wb");
-    if (file.handle == nullptr) failFile("Create : ", name, errno, ExitCreateFailed);
-    // The file has its own buffer; stdio's would only copy every byte twice.
-    std::setvbuf(file.handle, nullptr, _IONBF, 0);
+    FileOpened opened = openRetrying(name, "wb");
+    file.handle = opened.file;
+    if (file.handle == nullptr) failFile("Create : ", name, opened.error, ExitCreateFailed);
+    file.unfinished = true;
 }
 
 void flushOutputFile(OutputFile& file) {
@@ -35,17 +36,15 @@ void flushOutputFile(OutputFile& file) {
         file.used = 0;
         return;
     }
-    errno = 0;
-    std::size_t written = std::fwrite(file.buffer, 1, file.used, file.handle);
-    bool failed = written != file.used;
+    FileTransfer written = writeRetrying(file.handle, file.buffer, file.used);
     file.used = 0;
     if (file.isConsole) {
         std::fflush(file.handle);
         return;
     }
-    if (!failed) return;
-    if (file.rawBytes) failFile("WrBin : ", "", errno, ExitWriteFailed);
-    failFile("Write : ", file.name, errno, ExitWriteFailed);
+    if (written.error == 0) return;
+    if (file.rawBytes) failFile("WrBin : ", "", written.error, ExitWriteFailed);
+    failFile("Write : ", file.name, written.error, ExitWriteFailed);
 }
 
 void closeOutputFile(OutputFile& file) {
@@ -53,14 +52,24 @@ void closeOutputFile(OutputFile& file) {
     flushOutputFile(file);
     std::FILE* handle = file.handle;
     file.handle = nullptr;
-    errno = 0;
-    if (std::fclose(handle) != 0) failFile("Close : ", "", errno, ExitCloseFailed);
+    if (int error = fileClose(handle); error != 0) failFile("Close : ", "", error, ExitCloseFailed);
+    file.unfinished = false;
 }
 
 void abandonOutputFile(OutputFile& file) {
-    if (file.handle != nullptr && !file.isConsole) std::fclose(file.handle);
+    if (file.handle != nullptr && !file.isConsole) fileClose(file.handle);
     file.handle = nullptr;
     file.used = 0;
+    if (file.unfinished) {
+        // What was written is the head of the file only; a loader or a
+        // reader of the listing could take it for the whole. A link or a
+        // device in the file's place is left alone.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file.name, error))) {
+            std::filesystem::remove(file.name, error);
+        }
+    }
+    file.unfinished = false;
 }
 
 void writeBytes(OutputFile& file, const char* bytes, std::size_t count) {

@@ -16,6 +16,7 @@ struct OutputFile {
     const char* name = "";   // for failure reports
     bool isConsole = false;  // console output is best effort: nothing to report a failure to
     bool rawBytes = false;   // a binary file: a failed write is reported as "WrBin : "
+    bool unfinished = false; // created and not yet closed well: removed when abandoned
     std::size_t used = 0;
     char buffer[OutputBufferSize];
 };
@@ -29,7 +30,9 @@ void flushOutputFile(OutputFile& file);
 // Flushes and closes; a failed close is fatal ("Close : ").
 void closeOutputFile(OutputFile& file);
 
-// Closes without reporting anything: the cleanup after a fatal failure.
+// Closes without reporting anything: the cleanup after a fatal failure. A
+// file that was created and not closed well is removed, since it holds only
+// part of what it should.
 void abandonOutputFile(OutputFile& file);
 
 // Room for n more bytes at the end of the buffer (n <= OutputBufferSize). The

@@ -1,13 +1,13 @@
 #include "platform/source_file.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_calls.h"
 #include "platform/file_failure.h"
 #include "types/words.h"
 
@@ -59,13 +59,12 @@ std::size_t ordinaryRun(const unsigned char* p, std::size_t limit) {
 // under the given label: a file that cannot even be read once failed to open.
 bool refill(const char* failureLabel, int exitStatus) {
     if (sourceHandle == nullptr) return false;
-    errno = 0;
-    readEnd = std::fread(readBuffer, 1, ReadBufferSize, sourceHandle);
+    FileTransfer read = readRetrying(sourceHandle, readBuffer, ReadBufferSize);
+    readEnd = read.count;
     readPos = 0;
-    if (readEnd == 0 && std::ferror(sourceHandle)) {
-        int error = errno;
-        closeSourceFile();
-        failFile(failureLabel, sourceName, error, exitStatus);
+    if (read.error != 0) {
+        abandonSourceFile();
+        failFile(failureLabel, sourceName, read.error, exitStatus);
     }
     return readEnd != 0;
 }
@@ -73,12 +72,11 @@ bool refill(const char* failureLabel, int exitStatus) {
 }  // namespace
 
 void openSourceFile(const char* name) {
-    closeSourceFile();
+    abandonSourceFile();
     sourceName = name;
-    errno = 0;
-    sourceHandle = std::fopen(name, "rb");
-    if (sourceHandle == nullptr) failFile("Open : ", name, errno, ExitOpenFailed);
-    std::setvbuf(sourceHandle, nullptr, _IONBF, 0);
+    FileOpened opened = openRetrying(name, "rb");
+    sourceHandle = opened.file;
+    if (sourceHandle == nullptr) failFile("Open : ", name, opened.error, ExitOpenFailed);
     readPos = readEnd = 0;
     refill("Open : ", ExitOpenFailed);
 }
@@ -106,7 +104,15 @@ bool readSourceLine(char* line) {
 }
 
 void closeSourceFile() {
-    if (sourceHandle != nullptr) std::fclose(sourceHandle);
+    std::FILE* handle = sourceHandle;
+    sourceHandle = nullptr;
+    readPos = readEnd = 0;
+    if (handle == nullptr) return;
+    if (int error = fileClose(handle); error != 0) failFile("Close : ", "", error, ExitCloseFailed);
+}
+
+void abandonSourceFile() {
+    if (sourceHandle != nullptr) fileClose(sourceHandle);
     sourceHandle = nullptr;
     readPos = readEnd = 0;
 }

@@ -17,7 +17,11 @@ void openSourceFile(const char* name);
 // Returns false, with an empty line, once the file has nothing more.
 bool readSourceLine(char* line);
 
+// Closes at the end of a pass; a failed close is fatal ("Close : ").
 void closeSourceFile();
+
+// Closes without reporting anything: the cleanup after a fatal failure.
+void abandonSourceFile();
 
 // Whether the two names reach one and the same existing file.
 bool sameFile(const char* a, const char* b);
