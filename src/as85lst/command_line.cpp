@@ -1,10 +1,7 @@
 #include "as85lst/command_line.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -14,6 +11,7 @@
 #include "as85lst/intel_hex.h"
 #include "as85lst/listing_reader.h"
 #include "as85lst/memory_image.h"
+#include "platform/files.h"
 
 #ifndef AS85LST_VERSION
 #define AS85LST_VERSION "unknown"
@@ -150,19 +148,16 @@ public:
 };
 
 std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw FileError("cannot read " + path + ": " + std::strerror(errno));
-    return content.str();
+    std::string content;
+    if (platform::FileError error = platform::readWholeFile(path, content)) throw FileError(error.describe());
+    return content;
 }
 
+// A failed write leaves no file behind: nothing is written, as for a refusal.
 void writeWhole(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (out) out.close();
-    if (!out) throw FileError("cannot write " + path + ": " + std::strerror(errno));
+    if (platform::FileError error = platform::writeWholeFile(path, content)) {
+        throw FileError(error.describe() + "; nothing written");
+    }
 }
 
 // The listing's name with its extension, if any, replaced, as the

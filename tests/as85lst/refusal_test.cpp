@@ -3,6 +3,8 @@
 // of the source, and command lines it does not understand.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "fixture.h"
@@ -221,13 +223,54 @@ TEST(CommandLine, UnreadableListingAndOutputOverTheListing) {
     std::string folder = scratchFolder();
     auto missing = runTool({"ihex", folder + "/missing.LST"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "as85lst: cannot read " + folder + "/missing.LST: No such file or directory\n");
+    EXPECT_EQ(missing.err, "as85lst: cannot open " + folder + "/missing.LST: No such file or directory\n");
 
     writeFile(folder + "/P.IHX", crlf(Good));
     auto over = runTool({"ihex", folder + "/P.IHX"});
     EXPECT_EQ(over.status, 2);
     EXPECT_NE(over.err.find("is the listing itself"), std::string::npos) << over.err;
     EXPECT_EQ(as85test::readFile(folder + "/P.IHX"), crlf(Good));
+}
+
+// Every file argument of every command is refused, by name, when it is not a
+// regular file: a folder read as a listing used to pass for an empty file, a
+// folder read as a source for a source with no lines, and a pipe would have
+// kept the program waiting. No output is created in its place.
+TEST(CommandLine, FileArgumentsThatAreNotFiles) {
+    std::string folder = scratchFolder();
+    std::string listing = folder + "/L.LST";
+    std::string dir = folder + "/DIR";
+    std::string pipe = folder + "/PIPE";
+    writeFile(listing, crlf(Good));
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string isFolder = dir + " is a folder, not a file";
+    const std::string isPipe = pipe + " is not a regular file";
+    struct Row {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {{"ihex", dir}, isFolder},
+        {{"bin", dir}, isFolder},
+        {{"diag", dir, listing}, isFolder},
+        {{"diag", listing, dir}, isFolder},
+        {{"ihex", listing, "-o", dir}, isFolder + "; nothing written"},
+        {{"bin", listing, "--output", dir}, isFolder + "; nothing written"},
+        {{"ihex", pipe}, isPipe},
+        {{"diag", listing, pipe}, isPipe},
+        {{"bin", listing, "-o", pipe}, isPipe + "; nothing written"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args[0] + " " + row.args[1] + " " + row.args[2 % row.args.size()]);
+        auto run = runTool(row.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "as85lst: " + row.expected + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/L.IHX"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/L.BIN"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {

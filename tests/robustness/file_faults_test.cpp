@@ -185,7 +185,9 @@ TEST(FileFaults, WriteFailsPartWay) {
     EXPECT_EQ(run.status, WriteFailed);
     EXPECT_EQ(run.console, failureConsole("Write : ", folder + "/PROG.LST", EFBIG));
     EXPECT_EQ(run.console.find("errors."), std::string::npos);
-    EXPECT_LE(fs::file_size(folder + "/PROG.LST"), 4096u);
+    // The head of a listing or hex file could pass for the whole: neither is left.
+    EXPECT_FALSE(exists(folder + "/PROG.LST"));
+    EXPECT_FALSE(exists(folder + "/PROG.HEX"));
     EXPECT_EQ(readFile(source), text);
 }
 
