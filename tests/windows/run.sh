@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# The Windows build, tested under Wine. Cross-builds every program with
+# MinGW-w64, packs the Windows archive, unpacks it, and runs the programs from
+# the archive side by side with the Linux build: on every golden case, every
+# example and the companion's main paths, the console text, the exit status
+# and every file written must be the same bytes on both. Then what only
+# Windows has: drive letters, backslashes and a folder with blanks in its name.
+#
+#   bash tests/windows/run.sh [LINUX_BUILD [WINDOWS_BUILD]]
+#
+# LINUX_BUILD (default build-test) is built here when it holds no as85 yet.
+# Needs mingw-w64 and wine (64-bit); the Wine prefix lives in WINDOWS_BUILD.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+linux_build=$(realpath -m "${1:-build-test}")
+win_build=$(realpath -m "${2:-build-test-windows}")
+
+# The programs of the tool set, in both builds and in the archive.
+programs=(as85 as85lst)
+
+note() { printf '%s\n' "$*"; }
+failures=0
+fail() {
+  printf 'FAIL: %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+# --- Builds -----------------------------------------------------------------
+
+if [ ! -x "$linux_build/as85" ]; then
+  cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=OFF >/dev/null
+fi
+cmake --build "$linux_build" --target "${programs[@]}" >/dev/null
+
+cmake -S . -B "$win_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=OFF >/dev/null
+cmake --build "$win_build" >/dev/null
+
+# --- The archive ------------------------------------------------------------
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win_build/CMakeCache.txt")
+archive=as85-$version-win64
+rm -f "$win_build"/as85-*-win64.zip
+(cd "$win_build" && cpack -G ZIP >/dev/null)
+[ -f "$win_build/$archive.zip" ] || { echo "FAIL: cpack wrote no $archive.zip"; exit 1; }
+
+work=$win_build/wine-tests
+rm -rf "$work"
+mkdir -p "$work"
+(cd "$work" && cmake -E tar xf "$win_build/$archive.zip")
+unpacked=$work/$archive
+[ -d "$unpacked" ] || { echo "FAIL: $archive.zip does not hold the folder $archive"; exit 1; }
+
+# What a user unpacks: the programs, the guide and every example.
+for program in "${programs[@]}"; do
+  [ -f "$unpacked/$program.exe" ] || fail "$archive.zip lacks $program.exe"
+done
+[ -f "$unpacked/README.md" ] || fail "$archive.zip lacks the guide README.md"
+for example in examples/*.asm; do
+  cmp -s "$example" "$unpacked/$example" || fail "$archive.zip lacks $example or holds another version"
+done
+
+# Static: a bare Windows has the system's DLLs and nothing else, so the C++
+# and GCC runtimes must be inside each program.
+system_dlls='^(kernel32|msvcrt|ucrtbase|advapi32|user32|shell32|ws2_32|api-ms-win-.*)\.dll$'
+for program in "${programs[@]}"; do
+  exe=$unpacked/$program.exe
+  [ -f "$exe" ] || continue
+  x86_64-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-x86-64' \
+    || fail "$program.exe is not a 64-bit Windows program"
+  while read -r dll; do
+    grep -qiE "$system_dlls" <<<"$dll" || fail "$program.exe needs $dll, which Windows does not have"
+  done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+done
+
+# --- Wine -------------------------------------------------------------------
+
+# No display, no network, no prompts: a private prefix, booted once, and a
+# server kept up while the cases run so that each program starts in a blink.
+export WINEPREFIX=$win_build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+unset DISPLAY WAYLAND_DISPLAY
+boot_start=$SECONDS
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1
+note "Wine prefix ready in $((SECONDS - boot_start)) s"
+drive_c=$WINEPREFIX/drive_c
+
+# run SIDE FOLDER PROGRAM ARGS...: runs the Linux or the Windows PROGRAM in
+# FOLDER; its standard output, standard error and exit status go to
+# FOLDER.stdout, FOLDER.stderr and FOLDER.status, beside the folder.
+run() {
+  local side=$1 folder=$2 program=$3
+  shift 3
+  local status=0
+  if [ "$side" = linux ]; then
+    (cd "$folder" && "$linux_build/$program" "$@") \
+      >"$folder.stdout" 2>"$folder.stderr" </dev/null || status=$?
+  else
+    (cd "$folder" && wine "$unpacked/$program.exe" "$@") \
+      >"$folder.stdout" 2>"$folder.stderr" </dev/null || status=$?
+  fi
+  echo "$status" >"$folder.status"
+}
+
+# same CASE: the two sides of CASE left the same console text, status and
+# files.
+same() {
+  local case=$1 what
+  for what in stdout stderr status; do
+    if ! cmp -s "$case/linux.$what" "$case/windows.$what"; then
+      fail "$(basename "$case"): $what differs (Linux, then Windows):"
+      od -c "$case/linux.$what" | head -8
+      od -c "$case/windows.$what" | head -8
+    fi
+  done
+  if ! diff -r -q "$case/linux" "$case/windows" >"$case/diff"; then
+    fail "$(basename "$case"): files differ:"
+    cat "$case/diff"
+  fi
+}
+
+# compare NAME INPUTS PROGRAM ARGS...: copies the files INPUTS (a folder's
+# files, or one file) to both sides, runs PROGRAM with ARGS on each, and
+# compares.
+compare() {
+  local name=$1 inputs=$2
+  shift 2
+  local case=$work/$name side
+  for side in linux windows; do
+    mkdir -p "$case/$side"
+    if [ -d "$inputs" ]; then
+      find "$inputs" -maxdepth 1 -type f ! -name args -exec cp {} "$case/$side/" \;
+    else
+      cp "$inputs" "$case/$side/"
+    fi
+    run "$side" "$case/$side" "$@"
+  done
+  same "$case"
+}
+
+# --- The assembler: golden cases and examples ----------------------------------
+
+count=0
+for folder in tests/golden/cases/*/; do
+  folder=${folder%/}
+  args=()
+  if [ -f "$folder/args" ]; then
+    mapfile -t args <"$folder/args"
+  else
+    args=("$(cd "$folder" && find . -maxdepth 1 -type f ! -name args -printf '%f\n')")
+  fi
+  compare "golden-$(basename "$folder")" "$folder" as85 "${args[@]}"
+  count=$((count + 1))
+done
+note "as85: $count golden cases compared"
+
+for example in examples/*.asm; do
+  compare "example-$(basename "$example" .asm)" "$example" as85 "$(basename "$example")"
+done
+note "as85: $(ls examples/*.asm | wc -l) examples compared"
+
+# --- The companion ------------------------------------------------------------
+
+# Its inputs are the Linux build's listings of the examples, already shown
+# to be the Windows build's as well.
+lst_inputs=$work/as85lst-inputs
+mkdir -p "$lst_inputs"
+cp examples/multiply.asm examples/sections.asm "$work/example-multiply/linux/multiply.LST" \
+  "$work/example-sections/linux/sections.LST" "$lst_inputs/"
+printf '\tMVI A,100H\r\n\tJMP NOWHERE\r\n\t.END\r\n' >"$lst_inputs/faulty.asm"
+(cd "$lst_inputs" && "$linux_build/as85" faulty.asm >/dev/null)
+
+compare as85lst-ihex "$lst_inputs" as85lst ihex multiply.LST
+compare as85lst-bin "$lst_inputs" as85lst bin multiply.LST -o image.bin --fill 00 --from 0FF0H
+compare as85lst-diag "$lst_inputs" as85lst diag faulty.LST faulty.asm
+compare as85lst-diag-clean "$lst_inputs" as85lst diag multiply.LST multiply.asm
+compare as85lst-refusal "$lst_inputs" as85lst ihex sections.LST
+compare as85lst-missing "$lst_inputs" as85lst bin nothing.LST
+compare as85lst-usage "$lst_inputs" as85lst frobnicate multiply.LST
+compare as85lst-help "$lst_inputs" as85lst --help
+compare as85lst-version "$lst_inputs" as85lst --version
+note "as85lst: main paths compared"
+
+# --- File names only Windows has ----------------------------------------------
+
+# Each row: the current folder (under C:), the argument as typed in cmd.exe,
+# the files the run must leave beside the source's copy (paths under C:,
+# separated by '|'), and the console's last line; "" there means the
+# summary of a clean run. The output names are the source name up to its
+# last '.', wherever that stands, so ..\PROG gives ..LST in the current
+# folder and WORK.V2\PROG gives WORK.LST.
+name_cases=(
+  'WORK#C:\WORK\PROG.ASM#WORK/PROG.LST|WORK/PROG.HEX#'
+  'WORK#c:\work\prog.asm#WORK/prog.LST|WORK/prog.HEX#'
+  'WORK#C:/WORK/PROG.ASM#WORK/PROG.LST|WORK/PROG.HEX#'
+  'WORK\SUB#..\PROG#WORK/SUB/..LST|WORK/SUB/..HEX#'
+  'WORK#WORK.V2\PROG#WORK/WORK.LST|WORK/WORK.HEX#'
+  'MY PROGS#C:\MY PROGS\FIRST TRY.ASM#MY PROGS/FIRST TRY.LST|MY PROGS/FIRST TRY.HEX#'
+  'WORK#C:\WORK\NONE.ASM##Open : C:\WORK\NONE.ASM. Dos Error Code 2'
+  'WORK#C:\WORK\SUB##Open : C:\WORK\SUB. Dos Error Code 13'
+)
+# The one source, placed at every path a row names, and its outputs as the
+# Linux build writes them.
+reference=$work/names-reference
+mkdir -p "$reference"
+cp examples/multiply.asm "$reference/PROG.ASM"
+(cd "$reference" && "$linux_build/as85" PROG.ASM >console)
+
+for row in "${name_cases[@]}"; do
+  IFS='#' read -r cwd argument expected last_line <<<"$row"
+  rm -rf "${drive_c:?}/WORK" "$drive_c/MY PROGS"
+  mkdir -p "$drive_c/WORK/SUB" "$drive_c/WORK/WORK.V2" "$drive_c/MY PROGS"
+  for source in WORK/PROG.ASM WORK/PROG WORK/WORK.V2/PROG "MY PROGS/FIRST TRY.ASM"; do
+    cp "$reference/PROG.ASM" "$drive_c/$source"
+  done
+  before=$(cd "$drive_c" && find WORK "MY PROGS" -type f | sort)
+  folder=$drive_c/${cwd//\\//}
+  status=0
+  console=$( (cd "$folder" && wine "$unpacked/as85.exe" "$argument" </dev/null) ) || status=$?
+  label="as85 $argument (in C:\\$cwd)"
+
+  if [ -z "$last_line" ]; then
+    [ "$status" = 0 ] || fail "$label: exit status $status, not 0"
+    [ "$console" = "$(cat "$reference/console")" ] || fail "$label: console differs: $console"
+  else
+    [ "$status" = 162 ] || fail "$label: exit status $status, not 162"
+    [ "$(tail -n 1 <<<"$console")" = "$last_line"$'\r' ] \
+      || fail "$label: console ends '$(tail -n 1 <<<"$console")', not '$last_line'"
+  fi
+  made=$(cd "$drive_c" && find WORK "MY PROGS" -type f | sort | comm -13 <(echo "$before") -)
+  want=$(tr '|' '\n' <<<"$expected" | sed '/^$/d' | sort)
+  [ "$made" = "$want" ] || fail "$label: wrote [${made//$'\n'/, }], not [${want//$'\n'/, }]"
+  while IFS= read -r file; do
+    [ -n "$file" ] || continue
+    case $file in
+      *.LST) cmp -s "$drive_c/$file" "$reference/PROG.LST" || fail "$label: C:\\$file differs from the Linux listing" ;;
+      *.HEX) cmp -s "$drive_c/$file" "$reference/PROG.HEX" || fail "$label: C:\\$file differs from the Linux hex file" ;;
+    esac
+  done <<<"$made"
+done
+note "as85: ${#name_cases[@]} Windows file names checked"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed; the cases are in $work"
+  exit 1
+fi
+note "Windows build: the programs in $archive.zip match the Linux build"
