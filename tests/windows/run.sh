@@ -147,6 +147,10 @@ compare() {
 count=0
 for folder in tests/golden/cases/*/; do
   folder=${folder%/}
+  # Windows drops the '.' at the end of a file name, so that no file PROG.
+  # can exist there and `as85 PROG.` reads PROG: a row of the file names
+  # below.
+  [ "$(basename "$folder")" != file_name_ending_in_dot ] || continue
   args=()
   if [ -f "$folder/args" ]; then
     mapfile -t args <"$folder/args"
@@ -199,6 +203,7 @@ name_cases=(
   'WORK#C:/WORK/PROG.ASM#WORK/PROG.LST|WORK/PROG.HEX#'
   'WORK\SUB#..\PROG#WORK/SUB/..LST|WORK/SUB/..HEX#'
   'WORK#WORK.V2\PROG#WORK/WORK.LST|WORK/WORK.HEX#'
+  'WORK#PROG.#WORK/PROG.LST|WORK/PROG.HEX#'
   'MY PROGS#C:\MY PROGS\FIRST TRY.ASM#MY PROGS/FIRST TRY.LST|MY PROGS/FIRST TRY.HEX#'
   'WORK#C:\WORK\NONE.ASM##Open : C:\WORK\NONE.ASM. Dos Error Code 2'
   'WORK#C:\WORK\SUB##Open : C:\WORK\SUB. Dos Error Code 13'
@@ -225,11 +230,11 @@ for row in "${name_cases[@]}"; do
 
   if [ -z "$last_line" ]; then
     [ "$status" = 0 ] || fail "$label: exit status $status, not 0"
-    [ "$console" = "$(cat "$reference/console")" ] || fail "$label: console differs: $console"
+    [ "$console" = "$(cat "$reference/console")" ] || fail "$label: console differs: $(printf %q "$console")"
   else
     [ "$status" = 162 ] || fail "$label: exit status $status, not 162"
     [ "$(tail -n 1 <<<"$console")" = "$last_line"$'\r' ] \
-      || fail "$label: console ends '$(tail -n 1 <<<"$console")', not '$last_line'"
+      || fail "$label: console ends $(tail -n 1 <<<"$console" | od -An -c | tr -s ' '), not '$last_line' CR"
   fi
   made=$(cd "$drive_c" && find WORK "MY PROGS" -type f | sort | comm -13 <(echo "$before") -)
   want=$(tr '|' '\n' <<<"$expected" | sed '/^$/d' | sort)
