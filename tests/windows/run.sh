@@ -16,6 +16,11 @@ root=$PWD
 linux_build=$(realpath -m "${1:-build-test}")
 win_build=$(realpath -m "${2:-build-test-windows}")
 
+# Status 77 tells the test command that this machine lacks the tools.
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
+  command -v "$tool" >/dev/null || { echo "no $tool here: install mingw-w64, wine and wine64"; exit 77; }
+done
+
 # The programs of the tool set, in both builds and in the archive.
 programs=(as85 as85lst)
 
