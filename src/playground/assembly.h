@@ -1,0 +1,30 @@
+// Assembling a source held in memory for the browser playground: the text is
+// written to a file, the assembler runs on it through the entry the command
+// line uses, and everything it wrote comes back as strings, byte for byte.
+// The companion then reads the listing back for the Intel HEX file and for
+// the list of faulty lines, as it would on the command line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace playground {
+
+struct Assembly {
+    int exitStatus = 0;
+    std::string console;      // what the program printed
+    std::string listing;      // the .LST file
+    std::string hex;          // the .HEX file
+    std::string intelHex;     // the companion's Intel HEX, empty when it refused
+    std::string intelHexLog;  // the companion's messages when it refused
+    std::string diagnostics;  // "NAME:LINE: error X: meaning", one line per faulty line
+};
+
+// fileName names the source (its folder part is ignored, an empty one is
+// PROG.ASM); the outputs are named after it as on the command line.
+Assembly assemble(std::string_view source, std::string_view fileName);
+
+// The folder in which the files of the last assembly lie.
+std::string workFolder();
+
+}  // namespace playground

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the playground: the WebAssembly module (the assembler, its companion
+# and the simulator, through emscripten) and the site folder that holds it
+# beside the page and the example programs. Usage: bash web/build.sh [FOLDER]
+# (default build-web); the site is FOLDER/site.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-web}
+
+# em++'s JavaScript optimizer needs Debian's acorn, which the PATH's Node does
+# not look for by itself.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=OFF -DAS85_WERROR=ON \
+    -DCMAKE_CXX_FLAGS=-fexceptions -DCMAKE_EXE_LINKER_FLAGS=-fexceptions >/dev/null
+fi
+cmake --build "$build" --target playground
+
+site=$build/site
+rm -rf "$site"
+mkdir -p "$site/examples"
+cp -r web/index.html web/style.css web/sw.js web/js "$site/"
+cp "$build"/src/playground/as85.mjs "$build"/src/playground/as85.wasm "$site/"
+# The examples menu lists every example in the order of their names.
+names=()
+for example in examples/*.asm; do
+  cp "$example" "$site/examples/"
+  names+=("\"$(basename "$example")\"")
+done
+(IFS=,; printf '[%s]\n' "${names[*]}") >"$site/examples/index.json"
+echo "site: $site"
