@@ -28,4 +28,7 @@ for example in examples/*.asm; do
   names+=("\"$(basename "$example")\"")
 done
 (IFS=,; printf '[%s]\n' "${names[*]}") >"$site/examples/index.json"
+# What the page's service worker caches for use offline.
+(cd "$site" && find . -type f ! -name files.json | sed 's|^\./||' | sort |
+  sed 's/.*/"&"/' | paste -sd, | sed 's/.*/[&]/') >"$site/files.json"
 echo "site: $site"

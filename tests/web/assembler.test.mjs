@@ -1,0 +1,86 @@
+// The assembler in the page: every example gives the command line's listing
+// and hex file byte for byte, and a faulty line shows its letter, with the
+// error list leading back to the source line.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { assembleInPage, assembleOnCommandLine, examplesFolder, openPlayground, textOf } from './harness.mjs';
+
+let playground;
+before(async () => { playground = await openPlayground(); });
+after(async () => { await playground?.close(); });
+
+test('every example chosen from the menu assembles to the command line\'s listing and hex file', async () => {
+  const { page } = playground;
+  const examples = readdirSync(examplesFolder).filter((name) => name.endsWith('.asm')).sort();
+  assert.ok(examples.length > 0);
+  const menu = await page.$$eval('#examples option', (options) => options.map((o) => o.value).filter(Boolean));
+  assert.deepEqual(menu, examples);
+  for (const name of examples) {
+    const expected = assembleOnCommandLine(readFileSync(join(examplesFolder, name), 'latin1'), name);
+    const assembled = page.evaluate(() => new Promise((done) => {
+      document.addEventListener('assembled', () => done(), { once: true });
+    }));
+    await page.select('#examples', name);
+    await assembled;
+    assert.equal(await textOf(page, '#listing'), expected.listing, `${name}: listing`);
+    assert.equal(await textOf(page, '#hex'), expected.hex, `${name}: hex file`);
+    assert.equal(await textOf(page, '#console'), expected.console, `${name}: console`);
+  }
+  assert.deepEqual(playground.pageErrors, []);
+});
+
+test('a faulty line shows its letter and meaning, and the error list jumps to its source line', async () => {
+  const { page } = playground;
+  // Line 4 names an undefined symbol (U); line 6 is a pair the instruction
+  // does not take (LXI takes BC, DE, HL, SP: D).
+  const source = ['        .ABS', '        . = 100H', '        MVI A,1', '        JMP NOWHERE',
+    '        NOP', '        LXI H,1234H', '        .END', ''].join('\n');
+  const expected = assembleOnCommandLine(source);
+  await assembleInPage(page, source);
+  assert.equal(await textOf(page, '#listing'), expected.listing);
+  assert.match(await textOf(page, '#console'), /2 errors\./);
+
+  const letters = await page.$$eval('#listing .letter', (marks) => marks.map((m) => ({
+    letter: m.textContent, title: m.title, line: m.parentElement.textContent.trimEnd(),
+  })));
+  assert.deepEqual(letters.map((l) => l.letter), ['U', 'D']);
+  assert.match(letters[0].line, /JMP NOWHERE$/);
+  assert.match(letters[1].line, /LXI H,1234H$/);
+  for (const { title } of letters) assert.ok(title.length > 3 && title !== 'error', title);
+
+  const items = await page.$$eval('#errors li', (lis) => lis.map((li) => li.textContent));
+  assert.equal(items.length, 2);
+  assert.match(items[1], /^line 6: D /);
+  await page.click('#errors li:nth-child(2)');
+  const selected = await page.$eval('#source', (area) => ({
+    text: area.value.slice(area.selectionStart, area.selectionEnd),
+    focused: document.activeElement === area,
+  }));
+  assert.deepEqual(selected, { text: '        LXI H,1234H', focused: true });
+});
+
+test('the Intel HEX download is the companion\'s, and a listing with errors gets none', async () => {
+  const { page } = playground;
+  const source = '        .ABS\n        . = 2000H\n        MVI A,42H\n        HLT\n        .END\n';
+  await assembleInPage(page, source);
+  const ihx = await page.evaluate(() => document.getElementById('download-ihx').disabled);
+  assert.equal(ihx, false);
+  // Worked out by hand: 3 bytes at 2000H (3E 42 76), checksum
+  // -(03+20+00+00+3E+42+76) = -0119H -> E7H.
+  // The download link is read instead of followed.
+  const download = await page.evaluate(() => new Promise((done) => {
+    const follow = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function read() {
+      HTMLAnchorElement.prototype.click = follow;
+      fetch(this.href).then((r) => r.text()).then((text) => done({ name: this.download, text }));
+    };
+    document.getElementById('download-ihx').click();
+  }));
+  assert.deepEqual(download, { name: 'PROG.IHX', text: ':032000003E4276E7\r\n:00000001FF\r\n' });
+
+  await assembleInPage(page, '        JMP NOWHERE\n        .END\n');
+  assert.equal(await page.$eval('#download-ihx', (b) => b.disabled), true);
+  assert.match(await textOf(page, '#ihx-log'), /nothing written/);
+});

@@ -1,0 +1,79 @@
+// Shared by the playground's browser tests: serves the built site, starts
+// Debian's Chromium headless through puppeteer-core (no browser download),
+// and runs the command-line programs on the same sources for comparison.
+// Environment: AS85_SITE (default build-web/site), AS85_BIN (the folder of
+// the native as85 and as85sim, default build-test), CHROMIUM (default
+// /usr/bin/chromium), AS85_ARTIFACTS (default the site's parent folder).
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import puppeteer from 'puppeteer-core';
+import { serve } from '../../web/server.mjs';
+
+const root = resolve(import.meta.dirname, '../..');
+export const site = resolve(root, process.env.AS85_SITE ?? 'build-web/site');
+export const bin = resolve(root, process.env.AS85_BIN ?? 'build-test');
+export const artifacts = resolve(process.env.AS85_ARTIFACTS ?? join(site, '..'));
+export const examplesFolder = join(root, 'examples');
+
+export async function openPlayground() {
+  const server = await serve(site, 0);
+  const url = `http://localhost:${server.address().port}/`;
+  const profile = mkdtempSync(join(tmpdir(), 'as85-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--user-data-dir=${profile}`],
+  });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 1000 });
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="1"]');
+  return {
+    browser, page, url, pageErrors,
+    async close() {
+      await browser.close();
+      server.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Puts text in the editor as a paste would, then assembles with Ctrl+Enter.
+export async function assembleInPage(page, text, name = 'PROG.ASM') {
+  await page.$eval('#file-name', (input, value) => { input.value = value; }, name);
+  await page.$eval('#source', (area, value) => {
+    area.value = value;
+    area.dispatchEvent(new Event('input'));
+  }, text);
+  await page.focus('#source');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
+}
+
+export const textOf = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
+// Runs the command-line as85 on source in a scratch folder; returns its
+// console, listing and hex file.
+export function assembleOnCommandLine(source, name = 'PROG.ASM') {
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-'));
+  try {
+    writeFileSync(join(folder, name), source);
+    const console = execFileSync(join(bin, 'as85'), [name], { cwd: folder, encoding: 'latin1' });
+    const stem = name.replace(/\.[^.]*$/, '');
+    return {
+      console,
+      listing: readFileSync(join(folder, stem + '.LST'), 'latin1'),
+      hex: readFileSync(join(folder, stem + '.HEX'), 'latin1'),
+      folder,
+    };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,124 @@
+// The assembler's output: the listing (each line clickable, an error letter
+// marked with its meaning on hover), the list of faulty lines that jumps to
+// the source, the console text, the hex file and the downloads. The text of
+// the listing and hex elements is exactly the files, line ends included.
+import { jumpToLine } from './editor.js';
+
+const listing = document.getElementById('listing');
+const errors = document.getElementById('errors');
+const consoleText = document.getElementById('console');
+const hex = document.getElementById('hex');
+const intelHexLog = document.getElementById('ihx-log');
+const downloads = {
+  lst: document.getElementById('download-lst'),
+  hex: document.getElementById('download-hex'),
+  ihx: document.getElementById('download-ihx'),
+};
+
+let files = { lst: '', hex: '', ihx: '' };
+let stem = 'PROG';
+let lineElements = [];
+
+// "NAME:LINE: error X: meaning", as the companion writes a faulty line.
+const diagnosticPattern = /:(\d+): error (.): (.*)$/;
+
+function parseDiagnostics(text) {
+  return text.split('\n').map((line) => line.match(diagnosticPattern)).filter(Boolean)
+    .map(([, line, letter, meaning]) => ({ line: Number(line), letter, meaning }));
+}
+
+// Lines with their own line ends, so that the element's text is the file.
+function splitKeepingEnds(text) {
+  return text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
+}
+
+function renderListing(text, meanings) {
+  listing.replaceChildren();
+  lineElements = [null];
+  for (const line of splitKeepingEnds(text)) {
+    const element = document.createElement('span');
+    element.className = 'line';
+    element.dataset.line = String(lineElements.length);
+    // Only a faulty line begins with a letter: every other line of the
+    // listing, the symbol table and the trailer included, begins with a blank.
+    if (/^[A-Z]/.test(line)) {
+      const letter = document.createElement('span');
+      letter.className = 'letter';
+      letter.textContent = line[0];
+      letter.title = meanings.get(line[0]) ?? 'error';
+      element.append(letter, line.slice(1));
+    } else {
+      element.textContent = line;
+    }
+    listing.append(element);
+    lineElements.push(element);
+  }
+}
+
+function renderErrors(diagnostics) {
+  errors.replaceChildren();
+  for (const { line, letter, meaning } of diagnostics) {
+    const item = document.createElement('li');
+    item.tabIndex = 0;
+    item.dataset.line = String(line);
+    item.textContent = `line ${line}: ${letter} ${meaning}`;
+    item.addEventListener('click', () => jumpToLine(line));
+    item.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') jumpToLine(line);
+    });
+    errors.append(item);
+  }
+}
+
+export function showAssembly(result, fileName) {
+  stem = fileName.replace(/\.[^./\\]*$/, '') || 'PROG';
+  const diagnostics = parseDiagnostics(result.diagnostics);
+  renderListing(result.listing, new Map(diagnostics.map((d) => [d.letter, d.meaning])));
+  renderErrors(diagnostics);
+  consoleText.textContent = result.console;
+  hex.textContent = result.hex;
+  files = { lst: result.listing, hex: result.hex, ihx: result.intelHex };
+  downloads.lst.disabled = !files.lst;
+  downloads.hex.disabled = !files.hex;
+  downloads.ihx.disabled = !files.ihx;
+  intelHexLog.hidden = !!files.ihx || !result.intelHexLog;
+  intelHexLog.textContent = files.ihx ? '' : result.intelHexLog;
+  return diagnostics;
+}
+
+function download(kind, extension) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([files[kind]], { type: 'text/plain' }));
+  link.download = stem + extension;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+downloads.lst.addEventListener('click', () => download('lst', '.LST'));
+downloads.hex.addEventListener('click', () => download('hex', '.HEX'));
+downloads.ihx.addEventListener('click', () => download('ihx', '.IHX'));
+
+// The debugger's hooks: a click on a listing line, and marks on lines.
+export function onListingLineClick(handler) {
+  listing.addEventListener('click', (event) => {
+    const line = event.target.closest('.line');
+    if (line) handler(Number(line.dataset.line));
+  });
+}
+
+export function markLine(fileLine, className, on) {
+  lineElements[fileLine]?.classList.toggle(className, on);
+}
+
+export function clearMarks(className) {
+  for (const element of listing.querySelectorAll('.' + className)) element.classList.remove(className);
+}
+
+export function scrollToLine(fileLine) {
+  const element = lineElements[fileLine];
+  if (!element) return;
+  const top = element.offsetTop - listing.offsetTop;
+  if (top < listing.scrollTop || top > listing.scrollTop + listing.clientHeight - element.offsetHeight) {
+    listing.scrollTop = top - listing.clientHeight / 3;
+  }
+}
