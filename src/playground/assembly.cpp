@@ -94,6 +94,7 @@ Assembly assemble(std::string_view source, std::string_view fileName) {
     writeWhole(sourcePath, source);
 
     result.exitStatus = runAssembler(sourcePath, result.console);
+    if (as85::startGiven && as85::startKind == Absolute) result.start = as85::startAddress;
     fs::path listingPath = outputPath(sourcePath, ".LST");
     result.listing = readWhole(listingPath);
     result.hex = readWhole(outputPath(sourcePath, ".HEX"));

@@ -5,6 +5,8 @@
 // the list of faulty lines, as it would on the command line.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,7 @@ struct Assembly {
     std::string intelHex;     // the companion's Intel HEX, empty when it refused
     std::string intelHexLog;  // the companion's messages when it refused
     std::string diagnostics;  // "NAME:LINE: error X: meaning", one line per faulty line
+    std::optional<std::uint16_t> start;  // the absolute address after .END, if it had one
 };
 
 // fileName names the source (its folder part is ignored, an empty one is

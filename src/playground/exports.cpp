@@ -3,11 +3,38 @@
 #include <string>
 
 #include "playground/assembly.h"
+#include "playground/session.h"
+#include "sim/disassembler.h"
 
 namespace {
 
-// The page's one assembly, module-wide on purpose: the page shows one at a time.
+// The page's one assembly and one simulator, module-wide on purpose: the
+// page shows one program at a time.
 playground::Assembly lastAssembly;
+playground::Session session;
+std::string reply;  // the string the last call that returns one handed out
+
+sim::Model modelOf(int model) {
+    return model == 8080 ? sim::Model::I8080 : sim::Model::I8085;
+}
+
+void addField(std::string& json, const char* name, std::uint64_t value) {
+    json += json.size() > 1 ? ",\"" : "\"";
+    json += name;
+    json += "\":";
+    json += std::to_string(value);
+}
+
+void addText(std::string& json, const char* name, const std::string& text) {
+    json += json.size() > 1 ? ",\"" : "\"";
+    json += name;
+    json += "\":\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    json += '"';
+}
 
 }  // namespace
 
@@ -28,6 +55,108 @@ const char* pg_assembly_part(int part) {
         case 5: return lastAssembly.diagnostics.c_str();
         default: return "";
     }
+}
+
+const char* pg_load(int model) {
+    reply.clear();
+    for (const std::string& reason : session.load(lastAssembly.listing, lastAssembly.start, modelOf(model))) {
+        reply += reason;
+        reply += '\n';
+    }
+    return reply.c_str();
+}
+
+void pg_reset(int model) {
+    session.reset(modelOf(model));
+}
+
+int pg_step() {
+    return static_cast<int>(session.step());
+}
+
+int pg_run(double budget) {
+    return static_cast<int>(session.run(static_cast<std::uint64_t>(budget)));
+}
+
+int pg_step_over(double budget) {
+    return static_cast<int>(session.stepOver(static_cast<std::uint64_t>(budget)));
+}
+
+const char* pg_state() {
+    const sim::Machine& m = session.machine;
+    const sim::Cpu& cpu = m.cpu;
+    reply.clear();
+    reply += '{';
+    const struct {
+        const char* name;
+        std::uint64_t value;
+    } fields[] = {
+        {"A", cpu.a}, {"F", cpu.f}, {"B", cpu.b}, {"C", cpu.c}, {"D", cpu.d}, {"E", cpu.e}, {"H", cpu.h},
+        {"L", cpu.l}, {"SP", cpu.sp}, {"PC", cpu.pc}, {"tStates", m.tStates}, {"instructions", m.instructions},
+        {"halted", cpu.halted}, {"ie", cpu.ie}, {"masks", cpu.masks}, {"sod", cpu.sod}, {"sid", cpu.sid},
+        {"trapPending", cpu.trapPending}, {"rst75Pending", cpu.rst75Pending}, {"rst65", cpu.rst65},
+        {"rst55", cpu.rst55}, {"model", cpu.model == sim::Model::I8080 ? 8080U : 8085U},
+        {"line", session.lineAt(cpu.pc)}, {"loaded", session.loaded()},
+    };
+    for (const auto& field : fields) addField(reply, field.name, field.value);
+    addText(reply, "flags", sim::flagLetters(cpu).text);
+    addText(reply, "next", sim::disassembleAt(m, cpu.pc).text);
+    reply += "}";
+    return reply.c_str();
+}
+
+void pg_set_register(const char* name, int value) {
+    sim::Cpu& cpu = session.machine.cpu;
+    const std::string n = name;
+    const auto byte = static_cast<sim::Byte>(value);
+    const auto word = static_cast<sim::Word>(value);
+    if (n == "A") cpu.a = byte;
+    else if (n == "F") cpu.f = byte;
+    else if (n == "B") cpu.b = byte;
+    else if (n == "C") cpu.c = byte;
+    else if (n == "D") cpu.d = byte;
+    else if (n == "E") cpu.e = byte;
+    else if (n == "H") cpu.h = byte;
+    else if (n == "L") cpu.l = byte;
+    else if (n == "SP") cpu.sp = word;
+    else if (n == "PC") cpu.pc = word;
+}
+
+int pg_peek(int address) {
+    return session.machine.peek(static_cast<sim::Word>(address));
+}
+
+void pg_poke(int address, int value) {
+    session.machine.poke(static_cast<sim::Word>(address), static_cast<sim::Byte>(value));
+}
+
+int pg_toggle_breakpoint(int fileLine) {
+    return fileLine > 0 && session.toggleBreakpoint(static_cast<std::size_t>(fileLine)) ? 1 : 0;
+}
+
+void pg_raise(int line) {
+    if (line >= 0 && line <= 3) session.raise(static_cast<playground::Line>(line));
+}
+
+void pg_set_input(int port, int value) {
+    session.setInput(static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(value));
+}
+
+void pg_set_sid(int level) {
+    session.machine.setSid(level != 0);
+}
+
+const char* pg_events() {
+    reply.clear();
+    for (const playground::PortEvent& event : session.takeEvents()) {
+        reply += std::to_string(event.tStates);
+        reply += ' ';
+        reply += std::to_string(event.port);
+        reply += ' ';
+        reply += std::to_string(event.value);
+        reply += '\n';
+    }
+    return reply.c_str();
 }
 
 }

@@ -1,7 +1,10 @@
 // The functions the page calls, with C names and C strings so that the
 // WebAssembly module exports them as they are. A returned string stays valid
-// until the next call of the same function.
+// until the next call of the same function. Addresses, ports and values are
+// plain numbers; a model is 8085 or 8080.
 #pragma once
+
+#include <cstdint>
 
 extern "C" {
 
@@ -12,5 +15,37 @@ int pg_assemble(const char* source, const char* fileName);
 // 0 console, 1 listing, 2 hex file, 3 Intel HEX, 4 the companion's messages
 // on the Intel HEX, 5 the faulty lines; an unknown part is empty.
 const char* pg_assembly_part(int part);
+
+// Loads the last assembly into the simulator; returns why it cannot be
+// loaded, one reason a line, or an empty string when it was.
+const char* pg_load(int model);
+void pg_reset(int model);
+
+// Each returns how it ended: 0 stepped, 1 halted, 2 breakpoint, 3 returned
+// from the call stepped over, 4 the budget of T-states spent.
+int pg_step();
+int pg_run(double budget);
+int pg_step_over(double budget);
+
+// The processor's state as one JSON object: registers, flags, counters,
+// interrupt state, the listing line of PC and the instruction there.
+const char* pg_state();
+
+// Registers by name (A B C D E H L F SP PC); an unknown name is ignored.
+void pg_set_register(const char* name, int value);
+int pg_peek(int address);
+void pg_poke(int address, int value);
+
+// Returns 1 when the listing line now has a breakpoint.
+int pg_toggle_breakpoint(int fileLine);
+
+// 0 TRAP, 1 RST 7.5, 2 RST 6.5, 3 RST 5.5.
+void pg_raise(int line);
+void pg_set_input(int port, int value);
+void pg_set_sid(int level);
+
+// OUT instructions and SOD changes since the last call, one a line:
+// "T-STATES PORT VALUE" in decimal, PORT -1 for SOD.
+const char* pg_events();
 
 }

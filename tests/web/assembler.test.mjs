@@ -5,7 +5,9 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { assembleInPage, assembleOnCommandLine, examplesFolder, openPlayground, textOf } from './harness.mjs';
+import {
+  assembleInPage, assembleOnCommandLine, chooseExample, examplesFolder, openPlayground, textOf,
+} from './harness.mjs';
 
 let playground;
 before(async () => { playground = await openPlayground(); });
@@ -19,11 +21,7 @@ test('every example chosen from the menu assembles to the command line\'s listin
   assert.deepEqual(menu, examples);
   for (const name of examples) {
     const expected = assembleOnCommandLine(readFileSync(join(examplesFolder, name), 'latin1'), name);
-    const assembled = page.evaluate(() => new Promise((done) => {
-      document.addEventListener('assembled', () => done(), { once: true });
-    }));
-    await page.select('#examples', name);
-    await assembled;
+    await chooseExample(page, name);
     assert.equal(await textOf(page, '#listing'), expected.listing, `${name}: listing`);
     assert.equal(await textOf(page, '#hex'), expected.hex, `${name}: hex file`);
     assert.equal(await textOf(page, '#console'), expected.console, `${name}: console`);

@@ -77,3 +77,12 @@ export function assembleOnCommandLine(source, name = 'PROG.ASM') {
     rmSync(folder, { recursive: true, force: true });
   }
 }
+
+// Picks an example from the menu and waits until the page has assembled it.
+export async function chooseExample(page, name) {
+  const assembled = page.evaluate(() => new Promise((done) => {
+    document.addEventListener('assembled', () => done(), { once: true });
+  }));
+  await page.select('#examples', name);
+  await assembled;
+}

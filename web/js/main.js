@@ -4,6 +4,7 @@ import { loadModule, assemble } from './module.js';
 import { initEditor, sourceText, setSourceText } from './editor.js';
 import { showAssembly } from './listing.js';
 import { initExamples } from './examples.js';
+import { initDebugger } from './debugger.js';
 
 const assembleButton = document.getElementById('assemble');
 const fileName = document.getElementById('file-name');
@@ -40,6 +41,7 @@ async function start() {
   }
   fileName.value = localStorage.getItem('as85-playground-name') ?? fileName.value;
   fileName.addEventListener('change', () => localStorage.setItem('as85-playground-name', fileName.value));
+  initDebugger();
   initEditor({ onAssemble: runAssembler, initialText: firstProgram });
   assembleButton.addEventListener('click', runAssembler);
   assembleButton.disabled = false;

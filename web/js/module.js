@@ -20,3 +20,25 @@ export function assemble(source, fileName) {
   });
   return result;
 }
+
+// The simulator. A model is 8085 or 8080; budgets are T-states.
+export const endings = ['stepped', 'halted', 'breakpoint', 'returned', 'budget'];
+export const loadProgram = (model) => call('pg_load', 'string', ['number'], [model]);
+export const resetMachine = (model) => call('pg_reset', null, ['number'], [model]);
+export const step = () => endings[call('pg_step', 'number', [], [])];
+export const run = (budget) => endings[call('pg_run', 'number', ['number'], [budget])];
+export const stepOver = (budget) => endings[call('pg_step_over', 'number', ['number'], [budget])];
+export const machineState = () => JSON.parse(call('pg_state', 'string', [], []));
+export const setRegister = (name, value) => call('pg_set_register', null, ['string', 'number'], [name, value]);
+export const peek = (address) => call('pg_peek', 'number', ['number'], [address]);
+export const poke = (address, value) => call('pg_poke', null, ['number', 'number'], [address, value]);
+export const toggleBreakpoint = (line) => call('pg_toggle_breakpoint', 'number', ['number'], [line]) === 1;
+export const raise = (line) => call('pg_raise', null, ['number'], [line]);
+export const setInput = (port, value) => call('pg_set_input', null, ['number', 'number'], [port, value]);
+export const setSid = (level) => call('pg_set_sid', null, ['number'], [level ? 1 : 0]);
+export function takeEvents() {
+  return call('pg_events', 'string', [], []).split('\n').filter(Boolean).map((line) => {
+    const [tStates, port, value] = line.split(' ').map(Number);
+    return { tStates, port, value };
+  });
+}

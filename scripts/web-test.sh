@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The playground's tests in headless Chromium: builds the WebAssembly module
+# and the site (web/build.sh), installs the test driver from its lock file
+# (puppeteer-core, no browser download: Debian's chromium is used), and runs
+# tests/web against the native programs of a build folder.
+# Usage: bash scripts/web-test.sh [NATIVE_BUILD [WEB_BUILD]]
+# (defaults build-test and build-test-web). The screenshot the tests take is
+# left at WEB_BUILD/playground.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=${1:-build-test}
+web=${2:-build-test-web}
+
+bash web/build.sh "$web"
+# npm ci reinstalls from scratch: only when the lock file changed since.
+stamp=tests/web/node_modules/.installed-lock.json
+if ! cmp -s tests/web/package-lock.json "$stamp"; then
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  cp tests/web/package-lock.json "$stamp"
+fi
+cd tests/web
+AS85_SITE="../../$web/site" AS85_BIN="../../$native" AS85_ARTIFACTS="../../$web" \
+  node --test assembler.test.mjs debugger.test.mjs

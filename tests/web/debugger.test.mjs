@@ -1,0 +1,211 @@
+// The simulator in the page, driven by its buttons: a breakpoint set by a
+// click on a listing line, Run, Step, Step over and Continue, with the
+// registers and T-states worked out by hand from the 8085's instruction
+// timings, and compared with as85sim on the same listing when it is built;
+// the interrupt buttons reaching their handlers; the page offline.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  artifacts, assembleInPage, assembleOnCommandLine, bin, chooseExample, openPlayground, textOf,
+} from './harness.mjs';
+
+let playground;
+before(async () => { playground = await openPlayground(); });
+after(async () => { await playground?.close(); });
+
+// 8085 T-states: LXI 10, MVI 7, ADD r 4, DCR r 4, JNZ 10 taken and 7 not,
+// CALL 18, INR r 4, RET 10, HLT 5.
+const countdown = `        .ABS
+        . = 2000H
+START:  LXI SP,2100H    ; 2000
+        MVI A,5         ; 2003
+        MVI B,3         ; 2005
+LOOP:   ADD B           ; 2007
+        DCR B           ; 2008
+        JNZ LOOP        ; 2009
+        CALL SUB        ; 200C
+        HLT             ; 200F
+SUB:    INR A           ; 2010
+        RET             ; 2011
+        .END START
+`;
+
+async function shown(page) {
+  return page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      A: text('reg-A'), B: text('reg-B'), SP: text('reg-SP'), PC: text('reg-PC'),
+      cycles: Number(text('cycles')), ending: document.body.dataset.ending,
+    };
+  });
+}
+
+// Clicks a button and waits until a run it starts has come back.
+async function press(page, id) {
+  await page.click('#' + id);
+  await page.waitForFunction(() => !document.getElementById('step').disabled);
+}
+
+async function clickListingLine(page, pattern) {
+  const lines = await page.$$('#listing .line');
+  for (const line of lines) {
+    if (pattern.test(await line.evaluate((e) => e.textContent))) {
+      await line.click();
+      return line.evaluate((e) => e.classList.contains('breakpoint'));
+    }
+  }
+  throw new Error('no listing line ' + pattern);
+}
+
+// as85sim on the command line's listing of the same source: its summary
+// of the registers after the run, or null when as85sim is not built.
+function simulate(source, args) {
+  const program = join(bin, 'as85sim');
+  if (!existsSync(program)) return null;
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-sim-'));
+  try {
+    writeFileSync(join(folder, 'PROG.ASM'), source);
+    execFileSync(join(bin, 'as85'), ['PROG.ASM'], { cwd: folder });
+    return execFileSync(program, [...args, 'PROG.LST'], { cwd: folder, encoding: 'latin1' });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+function assertLikeSimulator(source, args, state) {
+  const summary = simulate(source, args);
+  if (summary === null) return;
+  const match = summary.match(/(\d+) A=(\w\w) BC=(\w\w)\w\w DE=\w{4} HL=\w{4} SP=(\w{4})/);
+  assert.ok(match, summary);
+  assert.deepEqual({ cycles: Number(match[1]), A: match[2], B: match[3], SP: match[4] },
+    { cycles: state.cycles, A: state.A, B: state.B, SP: state.SP }, `as85sim ${args.join(' ')}`);
+}
+
+test('breakpoint, run, step, continue and step over give the registers and T-states of the manual', async () => {
+  const { page } = playground;
+  await assembleInPage(page, countdown);
+  assert.equal(await clickListingLine(page, /LOOP:\s+ADD B/), true);
+
+  await press(page, 'run');
+  const first = await shown(page);
+  assert.deepEqual(first, { A: '05', B: '03', SP: '2100', PC: '2007', cycles: 24, ending: 'breakpoint' });
+  assertLikeSimulator(countdown, ['--break', '2007'], first);
+  assert.match(await page.$eval('#listing .current', (e) => e.textContent), /LOOP:\s+ADD B/);
+
+  await press(page, 'step');
+  assert.deepEqual(await shown(page), { A: '08', B: '03', SP: '2100', PC: '2008', cycles: 28, ending: 'stepped' });
+  assert.deepEqual(await page.$$eval('.registers .changed', (e) => e.map((x) => x.id).sort()),
+    ['pair-PSW', 'reg-A', 'reg-PC']);
+  assert.equal(await textOf(page, '#flags'), '--------');  // 8: no sign, not zero, odd parity
+  await press(page, 'step');
+  assert.deepEqual(await shown(page), { A: '08', B: '02', SP: '2100', PC: '2009', cycles: 32, ending: 'stepped' });
+
+  await press(page, 'continue');
+  assert.deepEqual(await shown(page), { A: '08', B: '02', SP: '2100', PC: '2007', cycles: 42, ending: 'breakpoint' });
+  await press(page, 'continue');
+  assert.deepEqual(await shown(page), { A: '0A', B: '01', SP: '2100', PC: '2007', cycles: 60, ending: 'breakpoint' });
+
+  // Off again; then through the loop's end to the CALL, and over it.
+  assert.equal(await clickListingLine(page, /LOOP:\s+ADD B/), false);
+  for (let i = 0; i < 3; i++) await press(page, 'step');
+  assert.deepEqual(await shown(page), { A: '0B', B: '00', SP: '2100', PC: '200C', cycles: 75, ending: 'stepped' });
+  assert.match(await textOf(page, '#flags'), /^-Z/);
+  await press(page, 'step-over');
+  const over = await shown(page);
+  assert.deepEqual(over, { A: '0C', B: '00', SP: '2100', PC: '200F', cycles: 107, ending: 'returned' });
+  assertLikeSimulator(countdown, ['--break', '200F'], over);
+  await press(page, 'step');
+  const end = await shown(page);
+  assert.deepEqual(end, { A: '0C', B: '00', SP: '2100', PC: '2010', cycles: 112, ending: 'stepped' });
+  assertLikeSimulator(countdown, [], end);
+  assert.match(await textOf(page, '#next-instruction'), /halted/);
+
+  // Run starts again from the top and, without the breakpoint, halts.
+  await press(page, 'run');
+  assert.deepEqual(await shown(page), { A: '0C', B: '00', SP: '2100', PC: '2010', cycles: 112, ending: 'halted' });
+  assert.deepEqual(playground.pageErrors, []);
+});
+
+// A handler at each vector loads its own number into A and halts.
+const interrupts = `        .ABS
+        . = 24H
+        MVI A,1
+        HLT
+        . = 2CH
+        MVI A,2
+        HLT
+        . = 34H
+        MVI A,3
+        HLT
+        . = 3CH
+        MVI A,4
+        HLT
+        . = 2000H
+START:  LXI SP,2100H
+        MVI A,08H       ; SIM: set the masks, all three open
+        SIM
+        EI              ; interrupts are taken from after the next instruction on
+SPIN:   NOP             ; 2007
+        JMP SPIN        ; 2008
+        .END START
+`;
+
+test('each interrupt button reaches its handler', async () => {
+  const { page } = playground;
+  await assembleInPage(page, interrupts);
+  await clickListingLine(page, /JMP SPIN/);
+  for (const [button, a, vector] of [['trap', '01', 0x24], ['rst75', '04', 0x3C], ['rst65', '03', 0x34],
+    ['rst55', '02', 0x2C]]) {
+    await press(page, 'run');
+    assert.deepEqual({ PC: (await shown(page)).PC, ending: (await shown(page)).ending },
+      { PC: '2008', ending: 'breakpoint' }, button);
+    await page.click('#' + button);
+    await press(page, 'continue');
+    const state = await shown(page);
+    // Halted after the handler's HLT, with the JMP's address on the stack.
+    assert.deepEqual({ A: state.A, SP: state.SP, PC: state.PC, ending: state.ending },
+      { A: a, SP: '20FE', PC: (vector + 3).toString(16).toUpperCase().padStart(4, '0'), ending: 'halted' }, button);
+    await page.select('#memory-follow', 'SP');
+    const stacked = await page.$$eval('#memory td[data-address="20FE"], #memory td[data-address="20FF"]',
+      (cells) => cells.map((cell) => cell.textContent));
+    assert.deepEqual(stacked, ['08', '20'], button);
+  }
+});
+
+test('the page keeps working with the network cut off after loading, reload included', async () => {
+  const { page } = playground;
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await page.waitForSelector('body[data-ready="1"]');
+  await page.setOfflineMode(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]');
+    await page.waitForFunction(() => document.querySelectorAll('#examples option').length > 1);
+    await chooseExample(page, 'multiply.asm');
+    const expected = assembleOnCommandLine(await page.$eval('#source', (s) => s.value), 'multiply.asm');
+    assert.equal(await textOf(page, '#listing'), expected.listing);
+    await press(page, 'run');
+    // multiply.asm leaves 1234H * 0AH = 0B608H in HL, then halts.
+    assert.equal(await textOf(page, '#pair-HL'), 'B608');
+    assert.equal((await shown(page)).ending, 'halted');
+  } finally {
+    await page.setOfflineMode(false);
+  }
+});
+
+test('a screenshot of a debugging session is saved for a person to look at', async () => {
+  const { page } = playground;
+  await chooseExample(page, 'multiply.asm');
+  await clickListingLine(page, /SKIP:\s+XCHG/);
+  await press(page, 'run');
+  await press(page, 'step');
+  mkdirSync(artifacts, { recursive: true });
+  const path = join(artifacts, 'playground.png');
+  await page.screenshot({ path, fullPage: true });
+  assert.ok(existsSync(path));
+});
