@@ -18,6 +18,5 @@ if ! cmp -s tests/web/package-lock.json "$stamp"; then
   (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   cp tests/web/package-lock.json "$stamp"
 fi
-cd tests/web
-AS85_SITE="../../$web/site" AS85_BIN="../../$native" AS85_ARTIFACTS="../../$web" \
-  node --test assembler.test.mjs debugger.test.mjs
+AS85_SITE="$PWD/$web/site" AS85_BIN="$PWD/$native" AS85_ARTIFACTS="$PWD/$web" \
+  node --test tests/web/assembler.test.mjs tests/web/debugger.test.mjs
