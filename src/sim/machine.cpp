@@ -286,7 +286,7 @@ template <Model M> Event Machine::stepAs() {
     cpu.pc = static_cast<Word>(cpu.pc + 1);
     tStates += states(M, opcode, false);
     ++instructions;
-    execute<M>(opcode);
+    dispatch<M>(opcode);
     return Event::Executed;
 }
 
@@ -315,8 +315,32 @@ Stop Machine::run(std::uint64_t tStateBudget, const Breakpoints* breakpoints) {
                                      : runAs<Model::I8085>(tStateBudget, breakpoints);
 }
 
-template <Model M> void Machine::execute(Byte opcode) {
+// Every opcode is its own instantiation of execute, so that the register
+// fields of its bits are constants there and the switch below folds to its
+// one case: the dispatch is this switch of 256 cases, each a jump.
+#define SIM_CASE(n) case n: execute<M, n>(); break;
+#define SIM_CASES16(h)                                                                                   \
+    SIM_CASE(h + 0x0) SIM_CASE(h + 0x1) SIM_CASE(h + 0x2) SIM_CASE(h + 0x3) SIM_CASE(h + 0x4)           \
+    SIM_CASE(h + 0x5) SIM_CASE(h + 0x6) SIM_CASE(h + 0x7) SIM_CASE(h + 0x8) SIM_CASE(h + 0x9)           \
+    SIM_CASE(h + 0xA) SIM_CASE(h + 0xB) SIM_CASE(h + 0xC) SIM_CASE(h + 0xD) SIM_CASE(h + 0xE)           \
+    SIM_CASE(h + 0xF)
+
+template <Model M> void Machine::dispatch(Byte opcode) {
+    switch (opcode) {
+        SIM_CASES16(0x00) SIM_CASES16(0x10) SIM_CASES16(0x20) SIM_CASES16(0x30)
+        SIM_CASES16(0x40) SIM_CASES16(0x50) SIM_CASES16(0x60) SIM_CASES16(0x70)
+        SIM_CASES16(0x80) SIM_CASES16(0x90) SIM_CASES16(0xA0) SIM_CASES16(0xB0)
+        SIM_CASES16(0xC0) SIM_CASES16(0xD0) SIM_CASES16(0xE0) SIM_CASES16(0xF0)
+    default: break;
+    }
+}
+#undef SIM_CASES16
+#undef SIM_CASE
+
+template <Model M, int Op> void Machine::execute() {
     Cpu& c = cpu;
+    // 8080: the holes of its opcode map run as their twins.
+    constexpr Byte opcode = M == Model::I8080 ? twin8080(Byte{Op}) : Byte{Op};
     // The registers in the order of the opcode's register fields; 6 is M.
     auto reg = [&](int code) -> Byte {
         switch (code) {
@@ -344,8 +368,6 @@ template <Model M> void Machine::execute(Byte opcode) {
     };
     // A conditional transfer that goes pays the difference to its taken cost.
     auto taken = [&] { tStates += states(M, opcode, true) - states(M, opcode, false); };
-
-    if constexpr (M == Model::I8080) opcode = twin8080(opcode);
 
     switch (opcode) {
     case 0x00: break;  // NOP

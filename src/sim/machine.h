@@ -113,7 +113,8 @@ public:
 private:
     template <Model M> Event stepAs();
     template <Model M> Stop runAs(std::uint64_t budget, const Breakpoints* breakpoints);
-    template <Model M> void execute(Byte opcode);
+    template <Model M> void dispatch(Byte opcode);
+    template <Model M, int Op> void execute();
     template <Model M> bool takeInterrupt();
 
     Byte read(Word address) const { return memory_[address]; }
