@@ -2,7 +2,8 @@
 ; 8080 instructions (moves, loads and stores, arithmetic and logic with
 ; registers, memory and immediates, increments, 16-bit arithmetic, DAA,
 ; rotates, the stack, calls and returns, restarts, taken and untaken
-; jumps, I/O) run 2,560,000 times, about 1.2 billion T-states on the 8080.
+; jumps, I/O) run 2,560,000 times: 199.7 million instructions and
+; 1.53 billion T-states on the 8080.
 ;
 ; The program is one block from 0000H with no gaps, so that the hex file's
 ; byte stream is the memory image.
