@@ -254,6 +254,30 @@ for row in "${name_cases[@]}"; do
 done
 note "as85: ${#name_cases[@]} Windows file names checked"
 
+# --- The guide's first steps in cmd.exe ----------------------------------------
+
+# The commands of the guide's section "On Windows", run by cmd.exe as a user
+# types them, on the archive unzipped where the guide says.
+rm -rf "$drive_c/as85"
+mkdir -p "$drive_c/as85"
+cp -r "$unpacked" "$drive_c/as85/"
+{
+  echo '@echo off'
+  sed -n '/^## On Windows/,/^## [^O]/p' README.md | sed -n '/^```bat$/,/^```$/p' | sed '1d;$d'
+} | sed 's/$/\r/' >"$drive_c/first-steps.bat"
+grep -q 'as85 examples' "$drive_c/first-steps.bat" || fail "README: no cmd.exe commands found under 'On Windows'"
+(cd "$drive_c" && wine cmd /c 'C:\first-steps.bat') >"$work/first-steps.stdout" 2>&1 </dev/null || true
+# The assembler's console, then the companion's silence and status 0.
+cat "$work/example-multiply/linux.stdout" >"$work/first-steps.expected"
+printf '0\r\n' >>"$work/first-steps.expected"
+cmp -s "$work/first-steps.stdout" "$work/first-steps.expected" \
+  || fail "README's cmd.exe commands print $(printf %q "$(cat "$work/first-steps.stdout")")"
+installed=$drive_c/as85/$archive/examples
+cmp -s "$installed/multiply.LST" "$work/example-multiply/linux/multiply.LST" || fail "README's cmd.exe commands: multiply.LST"
+cmp -s "$installed/multiply.HEX" "$work/example-multiply/linux/multiply.HEX" || fail "README's cmd.exe commands: multiply.HEX"
+cmp -s "$installed/multiply.IHX" "$work/as85lst-ihex/linux/multiply.IHX" || fail "README's cmd.exe commands: multiply.IHX"
+note "README: the cmd.exe commands for Windows work"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; the cases are in $work"
   exit 1
