@@ -1,0 +1,191 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "convert.h"
+
+#ifndef AS85CONV_VERSION
+#define AS85CONV_VERSION "unknown"
+#endif
+
+namespace as85conv {
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: as85conv [--dialect intel|cpm|m80] [--keep-going] SOURCE [-o OUT]\n"
+    "Rewrites an Intel-style 8080/8085 source into as85's dialect, one output line\n"
+    "for each input line, comments kept. Lines it cannot convert exactly are\n"
+    "refused as SOURCE:LINE: reason, and then nothing is written.\n"
+    "\n"
+    "Options:\n"
+    "  --dialect NAME     the source's dialect: intel (the default), cpm or m80\n"
+    "  -o, --output OUT   where to write (default: SOURCE with its extension\n"
+    "                     replaced by .asm; never SOURCE itself)\n"
+    "  --keep-going       report every refused line, not only the first\n"
+    "  -h, --help         show this help\n"
+    "  --version          show the version\n"
+    "\n"
+    "Exit status: 0 converted, 1 lines refused, 2 failure.\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string source;
+    std::optional<std::string> output;
+    Dialect dialect = Dialect::Intel;
+    bool keepGoing = false;
+    bool help = false;
+    bool version = false;
+};
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    std::vector<std::string> operands;
+    bool operandsOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        auto takeValue = [&]() {
+            if (value) return *value;
+            if (i + 1 == args.size()) throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+        } else if (name == "--version" && !value) {
+            options.version = true;
+        } else if (name == "-o" || name == "--output") {
+            options.output = takeValue();
+        } else if (name == "--dialect") {
+            std::string dialect = takeValue();
+            std::optional<Dialect> named = dialectNamed(dialect);
+            if (!named) throw UsageError("unknown dialect '" + dialect + "' (intel, cpm or m80)");
+            options.dialect = *named;
+        } else if (name == "--keep-going" && !value) {
+            options.keepGoing = true;
+        } else {
+            throw UsageError("unknown option '" + arg + "'");
+        }
+    }
+    if (options.help || options.version) return options;
+    if (operands.size() != 1) throw UsageError("give one source file");
+    options.source = operands[0];
+    return options;
+}
+
+// Thrown for a file that cannot be read or written; the message is complete.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The program's only file access: the whole source in, the whole result out.
+std::string readText(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        throw FileError(path + ": not a regular file");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError(path + ": cannot open: " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw FileError(path + ": cannot read: " + std::strerror(errno));
+    return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw FileError(path + ": cannot create: " + std::strerror(errno));
+    out << text;
+    out.close();
+    if (!out) throw FileError(path + ": cannot write: " + std::strerror(errno));
+}
+
+bool lowerEqual(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// SOURCE with its extension replaced by .asm; a source that already ends in
+// .asm, in any case, gets NAME-as85.asm, so that a case-blind file system
+// does not take the output for the source.
+std::string defaultOutput(const std::string& source) {
+    std::filesystem::path path(source);
+    if (lowerEqual(path.extension().string(), ".asm")) {
+        path.replace_extension();
+        return path.string() + "-as85.asm";
+    }
+    path.replace_extension(".asm");
+    return path.string();
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    try {
+        options = parseOptions(args);
+    } catch (const UsageError& error) {
+        err << "as85conv: " << error.what() << "\n" << Usage;
+        return ExitFailure;
+    }
+    if (options.help) {
+        out << Usage;
+        return ExitOk;
+    }
+    if (options.version) {
+        out << "as85conv " << AS85CONV_VERSION << "\n";
+        return ExitOk;
+    }
+    std::string output = options.output ? *options.output : defaultOutput(options.source);
+    try {
+        if (sameFile(options.source, output)) {
+            throw FileError(output + ": would replace the source itself; name another file with -o");
+        }
+        Conversion conversion = convert(readText(options.source), options.dialect);
+        if (!conversion.refused.empty()) {
+            for (const Refused& refused : conversion.refused) {
+                err << options.source << ":" << refused.line << ": " << refused.reason << "\n";
+                if (!options.keepGoing) break;
+            }
+            return ExitRefused;
+        }
+        writeText(output, conversion.text);
+    } catch (const FileError& error) {
+        err << "as85conv: " << error.what() << "\n";
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+}  // namespace as85conv

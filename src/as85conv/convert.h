@@ -1,0 +1,34 @@
+// Conversion of an Intel-style 8080/8085 source (the Intel assembler's
+// dialect and its CP/M and MACRO-80 cousins) into as85's dialect, one output
+// line for each input line, on text in memory: the command line and the
+// playground both call convert().
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace as85conv {
+
+enum class Dialect { Intel, Cpm, M80 };
+
+// "intel", "cpm" or "m80".
+std::optional<Dialect> dialectNamed(std::string_view name);
+
+struct Refused {
+    std::size_t line = 0;  // 1-based
+    std::string reason;
+};
+
+struct Conversion {
+    std::string text;              // the converted source; meaningless when refused is not empty
+    std::vector<Refused> refused;  // every line that cannot be converted exactly, in order
+};
+
+// Lines end at a line feed (a carriage return before it is kept as the
+// line's ending); a Ctrl-Z ends the text, as it does a CP/M file.
+Conversion convert(std::string_view source, Dialect dialect);
+
+}  // namespace as85conv

@@ -1,0 +1,63 @@
+// The Intel-style source line: its tokens, and its operand expressions as
+// trees with the precedence of the Intel dialects (operators as words,
+// decimal by default, HIGH and LOW), so that each can be rewritten into
+// as85's smaller expression language.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert.h"
+
+namespace as85conv {
+
+// A line that cannot be converted exactly; what() is the reason.
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TokenKind { Name, Number, String, Dollar, Punct };
+
+struct Token {
+    TokenKind kind = TokenKind::Punct;
+    std::size_t begin = 0;  // span in the line
+    std::size_t end = 0;
+    std::string text;  // a name as written ('$' separators dropped in the CP/M dialect),
+                       // the characters of a string, the punctuation character,
+                       // or the digits of a number without its radix letter
+    std::uint32_t value = 0;  // a number's value
+    int radix = 10;
+};
+
+struct Tokens {
+    std::vector<Token> tokens;
+    std::size_t commentStart = 0;  // where ';' stands, or the line's length
+};
+
+// Throws Refusal for what no dialect here reads: an unclosed string, a
+// digit outside its radix, a character that is no token.
+Tokens tokenize(std::string_view line, Dialect dialect);
+
+std::string upper(std::string_view text);
+
+struct Node {
+    enum class Kind { Number, Char, Symbol, Here, Paren, Unary, Binary };
+    Kind kind = Kind::Number;
+    std::string op;    // Unary and Binary: "+", "-", "*", "/", or the operator word in upper case
+    std::string text;  // Number: its digits; Symbol: the name as written
+    std::uint32_t value = 0;  // Number and Char
+    int radix = 10;
+    std::unique_ptr<Node> left;   // the operand of Paren and Unary
+    std::unique_ptr<Node> right;
+};
+
+// expression over tokens[first, last); throws Refusal when it is not one.
+std::unique_ptr<Node> parseExpression(const std::vector<Token>& tokens, std::size_t first, std::size_t last);
+
+}  // namespace as85conv

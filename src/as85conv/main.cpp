@@ -1,0 +1,11 @@
+// Entry of as85conv: hands the command line to run().
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return as85conv::run(args, std::cout, std::cerr);
+}

@@ -1,0 +1,121 @@
+// The as85conv command run in-process: where it writes, what it never
+// overwrites, how it reports refusals, and its help against its man page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "support/assemble.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome runConverter(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = as85conv::run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+TEST(CommandLine, WritesBesideTheSourceWithAsmForItsExtension) {
+    std::string folder = as85test::scratchFolder() + "/default";
+    std::filesystem::create_directories(folder);
+    as85test::writeFile(folder + "/blink.a80", "\tPUSH\tPSW\n");
+    as85test::writeFile(folder + "/LOOP.ASM", "\tPOP\tB\n");
+    Outcome first = runConverter({folder + "/blink.a80"});
+    EXPECT_EQ(first.status, as85conv::ExitOk) << first.err;
+    EXPECT_EQ(as85test::readFile(folder + "/blink.asm"), "\tPUSH\tAF\n");
+    // An .ASM source would be its own output on a case-blind file system.
+    Outcome second = runConverter({"--dialect", "cpm", folder + "/LOOP.ASM"});
+    EXPECT_EQ(second.status, as85conv::ExitOk) << second.err;
+    EXPECT_EQ(as85test::readFile(folder + "/LOOP-as85.asm"), "\tPOP\tBC\n");
+    EXPECT_EQ(as85test::readFile(folder + "/LOOP.ASM"), "\tPOP\tB\n");
+}
+
+TEST(CommandLine, NeverWritesOverTheSource) {
+    std::string folder = as85test::scratchFolder() + "/self";
+    std::filesystem::create_directories(folder);
+    std::string source = folder + "/prog.a80";
+    as85test::writeFile(source, "\tNOP\n");
+    Outcome run = runConverter({source, "-o", folder + "/./prog.a80"});
+    EXPECT_EQ(run.status, as85conv::ExitFailure);
+    EXPECT_NE(run.err.find("would replace the source itself"), std::string::npos) << run.err;
+    EXPECT_EQ(as85test::readFile(source), "\tNOP\n");
+}
+
+TEST(CommandLine, RefusalsGoToStandardErrorAndNothingIsWritten) {
+    std::string folder = as85test::scratchFolder() + "/refused";
+    std::filesystem::create_directories(folder);
+    std::string source = folder + "/bad.a80";
+    std::string output = folder + "/out.asm";
+    as85test::writeFile(source, "\tNOP\n\tLDIR\n\tMVI\tA,300\n");
+    Outcome first = runConverter({source, "-o", output});
+    EXPECT_EQ(first.status, as85conv::ExitRefused);
+    EXPECT_EQ(first.err, source + ":2: 'LDIR' is not an instruction or directive\n");
+    EXPECT_FALSE(exists(output));
+    Outcome all = runConverter({"--keep-going", source, "--output=" + output});
+    EXPECT_EQ(all.status, as85conv::ExitRefused);
+    EXPECT_EQ(all.err, source + ":2: 'LDIR' is not an instruction or directive\n" + source +
+                           ":3: the value 12CH does not fit in a byte\n");
+    EXPECT_FALSE(exists(output));
+}
+
+TEST(CommandLine, FailuresOfTheCommandLineAndOfFiles) {
+    std::string folder = as85test::scratchFolder() + "/failures";
+    std::filesystem::create_directories(folder + "/dir.a80");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "give one source file"},
+        {{"a.a80", "b.a80"}, "give one source file"},
+        {{"--dialect", "z80", "a.a80"}, "unknown dialect 'z80'"},
+        {{"--bogus", "a.a80"}, "unknown option '--bogus'"},
+        {{"a.a80", "-o"}, "-o needs a value"},
+        {{folder + "/missing.a80"}, "cannot open"},
+        {{folder + "/dir.a80", "-o", folder + "/x.asm"}, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = runConverter(c.args);
+        EXPECT_EQ(run.status, as85conv::ExitFailure);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    Outcome help = runConverter({"--help"});
+    EXPECT_EQ(help.status, as85conv::ExitOk);
+    EXPECT_EQ(help.out.rfind("Usage: as85conv", 0), 0u);
+    Outcome version = runConverter({"--version"});
+    EXPECT_EQ(version.status, as85conv::ExitOk);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("as85conv [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+}
+
+// Every option the help names has its place in the man page (where a groff
+// hyphen is written \-).
+TEST(CommandLine, ManPageNamesEveryOptionOfTheHelp) {
+    std::string page = std::regex_replace(as85test::readFile(MAN_PAGE), std::regex(R"(\\-)"), "-");
+    std::string help = runConverter({"--help"}).out;
+    static const std::regex Option(R"((^|[\s\[])(--?[a-z][a-z-]*))");
+    int found = 0;
+    for (std::sregex_iterator it(help.begin(), help.end(), Option), end; it != end; ++it) {
+        std::string option = (*it)[2].str();
+        EXPECT_NE(page.find(option), std::string::npos) << option << " is not in the man page";
+        ++found;
+    }
+    EXPECT_GE(found, 6);
+}
+
+}  // namespace

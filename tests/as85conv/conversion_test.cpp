@@ -1,0 +1,143 @@
+// Sources and their conversions, worked out by hand from the dialects' rules
+// and as85's: each row a short source and the exact text it becomes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert.h"
+
+namespace {
+
+using as85conv::convert;
+using as85conv::Dialect;
+
+struct Case {
+    const char* source;
+    const char* expected;
+    Dialect dialect = Dialect::Intel;
+};
+
+void check(const Case& c) {
+    as85conv::Conversion result = convert(c.source, c.dialect);
+    ASSERT_TRUE(result.refused.empty()) << c.source << "refused on line " << result.refused[0].line << ": "
+                                        << result.refused[0].reason;
+    EXPECT_EQ(result.text, c.expected) << "from:\n" << c.source;
+}
+
+TEST(Directives, BecomeAssignmentsAndDataDirectives) {
+    const Case cases[] = {
+        {"\tORG\t100H\n", "\t. = 100H\n"},
+        {"START:\tDS\t10\n", "START:\t. = . + 10.\n"},
+        {"BUF\tDS\t2*3\n", "BUF:\t. = . + 2*3\n"},
+        {"X\tDS\t1+1\n", "X:\t. = . + (1+1)\n"},
+        {"BDOS\tEQU\t5\n", "BDOS\t=\t5\n"},
+        {"N:\tEQU\t10\n", "N\t=\t10.\n"},
+        {"V\tSET\t1\nV\tSET\tV+1\n", "V\t=\t1\nV\t=\tV+1\n"},
+        {"\tDB\t'Hello'\n", "\t.ASCII\t/Hello/\n"},
+        {"\tDB\t'a/b'\n", "\t.ASCII\t\"a/b\"\n"},
+        {"\tDB\t'It''s',0\n", "\t.BYTE\t'I','t',''','s',0\n"},
+        {"\tDB\t-1,255,'A'+1\n", "\t.BYTE\tL(-1),255.,'A'+1\n"},
+        {"\tDW\t$,1234H,'AB'\n", "\t.WORD\t.,1234H,4142H\n"},
+        {"START:\tNOP\n\tEND\tSTART\n", "START:\tNOP\n\t.END\tSTART\n"},
+        // as85 reads nothing after .END: those lines stay as they were.
+        {"\tEND\nnot even a statement\n", "\t.END\nnot even a statement\n"},
+        {"\tTITLE\t'x'\n", ";\tTITLE\t'x'\n"},
+        {"$MOD85\n\tNOP\n", ";$MOD85\n\tNOP\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Operands, RegisterPairsAndNumbersAreWrittenAsHere) {
+    const Case cases[] = {
+        {"\tPUSH\tPSW\n\tPOP\tB\n", "\tPUSH\tAF\n\tPOP\tBC\n"},
+        {"\tlxi\tsp,0\n\tdad\th\n\tLDAX\tD\n", "\tlxi\tsp,0\n\tdad\thl\n\tLDAX\tDE\n"},
+        // Intel's register values may stand for the registers.
+        {"R\tEQU\t7\n\tMOV\tR,B\n", "R\t=\t7\n\tMOV\tA,B\n"},
+        {"\tMVI\tA,0ffh\n", "\tMVI\tA,0FFH\n"},
+        {"\tMVI\tA,10\n\tMVI\tB,9\n", "\tMVI\tA,10.\n\tMVI\tB,9\n"},
+        {"\tMVI\tA,17o\n\tMVI\tB,17Q\n", "\tMVI\tA,17Q\n\tMVI\tB,17Q\n"},
+        {"\tMVI\tA,1010B\n\tMVI\tB,12D\n", "\tMVI\tA,1010#\n\tMVI\tB,12.\n"},
+        {"\tMVI\tA,''''\n\tCPI\t';'\n", "\tMVI\tA,'''\n\tCPI\t';'\n"},
+        {"\tLXI\tH,'AB'\n", "\tLXI\tHL,4142H\n"},
+        // Intel's $ is the instruction's address, as85's '.' the next byte's.
+        {"\tJMP\t$\n\tJNZ\t$+3\n\tRST\t7\n", "\tJMP\t(.-1)\n\tJNZ\t(.-1)+3\n\tRST\t7\n"},
+        {"HERE\tEQU\t$\n", "HERE\t=\t.\n"},
+        {"\tNOP\r\n\tRET\r\n", "\tNOP\r\n\tRET\r\n"},
+        {"\tNOP\f\n", "\tNOP\f\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Operators, AreRewrittenExactlyOrFolded) {
+    const Case cases[] = {
+        {"X:\tMVI\tA,HIGH X\n", "X:\tMVI\tA,H(X)\n"},
+        {"X:\tMVI\tA,LOW X\n", "X:\tMVI\tA,L(X)\n"},
+        // HIGH binds tighter than +, and its own parentheses are not doubled.
+        {"X:\tMVI\tA,HIGH X+1\n", "X:\tMVI\tA,H(X)+1\n"},
+        {"X:\tMVI\tA,HIGH (X+1)\n", "X:\tMVI\tA,H(X+1)\n"},
+        {"X:\tMVI\tA,X SHR 8\n", "X:\tMVI\tA,H(X)\n"},
+        {"X:\tLXI\tH,X SHR 4\n", "X:\tLXI\tHL,X/10H\n"},
+        {"X:\tLXI\tH,X SHL 2\n", "X:\tLXI\tHL,X*4\n"},
+        {"X:\tMVI\tA,X AND 0FFH\n", "X:\tMVI\tA,L(X)\n"},
+        {"X:\tLXI\tH,0FF00H AND X\n", "X:\tLXI\tHL,H(X)*100H\n"},
+        {"X:\tMVI\tA,X MOD 256\n", "X:\tMVI\tA,L(X)\n"},
+        {"X:\tLXI\tH,6-X SHL 2\n", "X:\tLXI\tHL,6-X*4\n"},
+        // SHR and * share a level and work from the left.
+        {"X:\tLXI\tH,3*X SHR 8\n", "X:\tLXI\tHL,H(3*X)\n"},
+        // Operands known at conversion time are folded.
+        {"N\tEQU\t10\n\tMVI\tA,N AND 0CH\n", "N\t=\t10.\n\tMVI\tA,8\n"},
+        {"\tLXI\tH,1 SHL 15\n", "\tLXI\tHL,8000H\n"},
+        {"\tMVI\tA,NOT 0\n", "\tMVI\tA,L(0FFFFH)\n"},
+        {"\tMVI\tA,5 EQ 5\n\tMVI\tB,5 LT 4\n", "\tMVI\tA,L(0FFFFH)\n\tMVI\tB,0\n"},
+        // A leading sign covers the whole product; elsewhere it needs parentheses here.
+        {"\tLXI\tH,-8/2\n", "\tLXI\tHL,-8/2\n"},
+        {"\tLXI\tH,2*-3\n", "\tLXI\tHL,2*(-3)\n"},
+        {"\tLXI\tH,1- -3\n", "\tLXI\tHL,1-(-3)\n"},
+        // as85 flags 8000H-2 as an overflow; its value is written instead.
+        {"\tLXI\tH,8000H-2\n\tLXI\tD,0FFFFH-1\n", "\tLXI\tHL,7FFEH\n\tLXI\tDE,0FFFFH-1\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Labels, GetTheirColonAndEquatesReferringForwardAreFolded) {
+    const Case cases[] = {
+        {"LOOP\tJMP\tLOOP\n", "LOOP:\tJMP\tLOOP\n"},
+        {"HERE\n\tJMP\tHERE\n", "HERE:\n\tJMP\tHERE\n", Dialect::Cpm},
+        // as85's first pass would give E a value from a label it does not know yet.
+        {"\tLXI\tH,EN\nEN\tEQU\tL1+1\nL1:\tNOP\n", "\tLXI\tHL,EN\nEN\t=\t4\nL1:\tNOP\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Names, ThatReadOtherwiseHereAreRenamedWithTheMappingOnTheFirstLine) {
+    const Case cases[] = {
+        {"HL:\tNOP\n\tJMP\tHL\n", "HL$:\tNOP\t; renamed for as85: HL -> HL$\n\tJMP\tHL$\n"},
+        {"; demo\n?A:\tDW\t@B\n@B:\tNOP\n",
+         "; demo\t; renamed for as85: ?A -> $QA, @B -> $AB\n$QA:\t.WORD\t$AB\n$AB:\tNOP\n"},
+        // CP/M's '$' inside a name is a separator of no meaning.
+        {"A$B:\tNOP\n\tJMP\tAB\n\tDW\t0FF$FFH\n", "AB:\tNOP\n\tJMP\tAB\n\t.WORD\t0FFFFH\n", Dialect::Cpm},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Conditionals, WithKnownConditionsKeepTheDroppedLinesAsComments) {
+    const Case cases[] = {
+        {"F\tEQU\t0\n\tIF\tF\n\tNOP\n\tELSE\n\tHLT\n\tENDIF\n", "F\t=\t0\n;\tIF\tF\n;\tNOP\n;\tELSE\n\tHLT\n;\tENDIF\n"},
+        {"\tIF\t1\n\tIF\t0\n\tNOP\n\tENDIF\n\tRET\n\tENDIF\n", ";\tIF\t1\n;\tIF\t0\n;\tNOP\n;\tENDIF\n\tRET\n;\tENDIF\n"},
+        // Lines that are dropped are not converted, so they need not be convertible.
+        {"\tIF\t0\n\tLDIR\n\tENDIF\n", ";\tIF\t0\n;\tLDIR\n;\tENDIF\n"},
+        {"v\tdefl\t3\n\tife\tv-3\n\tnop\n\tendif\n", "v\t=\t3\n;\tife\tv-3\n\tnop\n;\tendif\n", Dialect::M80},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Dialects, MacroEightyDirectivesAndStrings) {
+    check({"\t.8080\n\taseg\n\torg\t100h\nstart::\tdefb\t\"ok\"\nx\t=\t3\n\tdefw\tstart\n",
+           ";\t.8080\n;\taseg\n\t. = 100H\nstart:\t.ASCII\t/ok/\nx\t=\t3\n\t.WORD\tstart\n", Dialect::M80});
+}
+
+TEST(Text, EndsAtCtrlZAsACpmFileDoes) {
+    check({"\tNOP\n\x1A\x1A\x1A", "\tNOP\n"});
+}
+
+}  // namespace
