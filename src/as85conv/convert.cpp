@@ -70,9 +70,9 @@ constexpr Instruction Instructions[] = {
 static_assert(std::size(Instructions) == 80, "the 8085's 80 mnemonics");
 
 const Instruction* findInstruction(const std::string& op) {
-    for (const Instruction& instruction : Instructions)
-        if (op == instruction.mnemonic) return &instruction;
-    return nullptr;
+    const auto* found = std::find_if(std::begin(Instructions), std::end(Instructions),
+                                     [&](const Instruction& instruction) { return op == instruction.mnemonic; });
+    return found == std::end(Instructions) ? nullptr : found;
 }
 
 constexpr std::string_view RegisterNames = "BCDEHLMA";  // in the order of their codes
@@ -100,9 +100,9 @@ const RefusedDirective RefusedDirectives[] = {
 };
 
 const char* refusalFor(const std::string& op) {
-    for (const RefusedDirective& row : RefusedDirectives)
-        for (std::string_view name : row.names)
-            if (op == name) return row.reason;
+    for (const RefusedDirective& row : RefusedDirectives) {
+        if (std::find(row.names.begin(), row.names.end(), op) != row.names.end()) return row.reason;
+    }
     return nullptr;
 }
 
@@ -157,8 +157,12 @@ std::string hexNumber(std::uint32_t value) {
     if (value < 10) return std::to_string(value);
     constexpr std::string_view Digits = "0123456789ABCDEF";
     std::string digits;
-    for (std::uint32_t v = value; v != 0; v /= 16) digits.insert(digits.begin(), Digits[v % 16]);
-    if (digits[0] > '9') digits.insert(digits.begin(), '0');
+    std::uint32_t v = value;
+    do {
+        digits.insert(digits.begin(), Digits[v % 16]);
+        v /= 16;
+    } while (v != 0);
+    if (digits.front() > '9') digits.insert(digits.begin(), '0');
     return digits + "H";
 }
 
@@ -232,6 +236,7 @@ private:
         bool value;
         bool taking;
         bool seenElse;
+        // cppcheck-suppress unusedStructMember -- named when an IF is left open at the end
         std::size_t line;
     };
 
@@ -1014,7 +1019,7 @@ private:
     // keeps its number.
     void noteRenames() {
         std::string note = "renamed for as85:";
-        for (const auto& [from, to] : renamed_) note += " " + from + " -> " + to + ",";
+        for (const auto& [from, to] : renamed_) note.append(" ").append(from).append(" -> ").append(to).append(",");
         note.pop_back();
         std::string& first = output_[0];
         first += first.empty() ? "; " + note : "\t; " + note;

@@ -6,6 +6,7 @@
 // no meaning, so it is dropped there.
 #include "intel_syntax.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace as85conv {
@@ -108,7 +109,8 @@ Tokens tokenize(std::string_view line, Dialect dialect) {
                 token.text += line[i++];
             }
         } else if (isDigit(c)) {
-            std::string digits;
+            std::string digits(1, c);
+            ++i;
             while (i < line.size() && (isLetter(line[i]) || isDigit(line[i]) || (dialect == Dialect::Cpm && line[i] == '$'))) {
                 if (line[i] != '$') digits += line[i];
                 ++i;
@@ -166,9 +168,7 @@ private:
     bool atWord(std::initializer_list<std::string_view> words) const {
         if (pos_ == last_ || tokens_[pos_].kind != TokenKind::Name) return false;
         std::string word = upper(tokens_[pos_].text);
-        for (std::string_view w : words)
-            if (word == w) return true;
-        return false;
+        return std::find(words.begin(), words.end(), word) != words.end();
     }
 
     bool atPunct(std::string_view chars) const {
