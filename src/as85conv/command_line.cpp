@@ -1,15 +1,12 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "convert.h"
+#include "platform/files.h"
 
 #ifndef AS85CONV_VERSION
 #define AS85CONV_VERSION "unknown"
@@ -103,26 +100,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The program's only file access: the whole source in, the whole result out.
 std::string readText(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        throw FileError(path + ": not a regular file");
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(path + ": cannot open: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw FileError(path + ": cannot read: " + std::strerror(errno));
-    return text.str();
+    std::string text;
+    if (platform::FileError error = platform::readWholeFile(path, text)) throw FileError(error.describe());
+    return text;
 }
 
 void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw FileError(path + ": cannot create: " + std::strerror(errno));
-    out << text;
-    out.close();
-    if (!out) throw FileError(path + ": cannot write: " + std::strerror(errno));
+    if (platform::FileError error = platform::writeWholeFile(path, text)) throw FileError(error.describe());
 }
 
 bool lowerEqual(const std::string& a, const std::string& b) {

@@ -76,7 +76,7 @@ TEST(CommandLine, FailuresOfTheCommandLineAndOfFiles) {
     std::filesystem::create_directories(folder + "/dir.a80");
     struct Case {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{}, "give one source file"},
@@ -84,8 +84,8 @@ TEST(CommandLine, FailuresOfTheCommandLineAndOfFiles) {
         {{"--dialect", "z80", "a.a80"}, "unknown dialect 'z80'"},
         {{"--bogus", "a.a80"}, "unknown option '--bogus'"},
         {{"a.a80", "-o"}, "-o needs a value"},
-        {{folder + "/missing.a80"}, "cannot open"},
-        {{folder + "/dir.a80", "-o", folder + "/x.asm"}, "not a regular file"},
+        {{folder + "/missing.a80"}, "cannot open " + folder + "/missing.a80"},
+        {{folder + "/dir.a80", "-o", folder + "/x.asm"}, "dir.a80 is a folder, not a file"},
     };
     for (const Case& c : cases) {
         Outcome run = runConverter(c.args);
