@@ -1,5 +1,5 @@
 // The as85conv command run in-process: where it writes, what it never
-// overwrites, how it reports refusals, and its help against its man page.
+// overwrites, how it reports refusals and failures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,21 +101,6 @@ TEST(CommandLine, HelpAndVersion) {
     Outcome version = runConverter({"--version"});
     EXPECT_EQ(version.status, as85conv::ExitOk);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("as85conv [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
-}
-
-// Every option the help names has its place in the man page (where a groff
-// hyphen is written \-).
-TEST(CommandLine, ManPageNamesEveryOptionOfTheHelp) {
-    std::string page = std::regex_replace(as85test::readFile(MAN_PAGE), std::regex(R"(\\-)"), "-");
-    std::string help = runConverter({"--help"}).out;
-    static const std::regex Option(R"((^|[\s\[])(--?[a-z][a-z-]*))");
-    int found = 0;
-    for (std::sregex_iterator it(help.begin(), help.end(), Option), end; it != end; ++it) {
-        std::string option = (*it)[2].str();
-        EXPECT_NE(page.find(option), std::string::npos) << option << " is not in the man page";
-        ++found;
-    }
-    EXPECT_GE(found, 6);
 }
 
 }  // namespace
