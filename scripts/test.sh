@@ -83,6 +83,7 @@ stage cppcheck "cppcheck over src/"                                  bash script
 stage sanitize "AddressSanitizer+UBSan build; every test"            sanitized_tests
 stage fuzz     "Fuzzing for $fuzz_seconds seconds"                   bash fuzz/run.sh "$fuzz_seconds" build-test-fuzz
 stage bench    "Benchmark smoke run: the generator and the byte check" bash bench/run.sh --smoke
+stage web      "Playground in headless Chromium, against the command line" bash scripts/web-test.sh build-test build-test-web
 stage windows  "Windows archive under Wine, against the Linux build"      bash tests/windows/run.sh build-test build-test-windows
 stage package  "Debian package: its files, its programs; in CI also installed and removed" bash scripts/check-package.sh build-test
 

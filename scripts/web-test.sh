@@ -11,6 +11,13 @@ cd "$(dirname "$0")/.."
 native=${1:-build-test}
 web=${2:-build-test-web}
 
+for tool in em++ node npm chromium; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is missing (Debian: emscripten chromium; .ci/run installs them)"
+    exit 77
+  fi
+done
+
 bash web/build.sh "$web"
 # npm ci reinstalls from scratch: only when the lock file changed since.
 stamp=tests/web/node_modules/.installed-lock.json
