@@ -145,4 +145,27 @@ void FileWriter::abandon() {
     removeUnfinished(name_);
 }
 
+// Unbuffered: the writer has the buffer, so each piece goes straight to it.
+FileWriterStream::Buffer::Buffer(FileWriter& writer) : writer_(writer) {}
+
+FileWriterStream::Buffer::int_type FileWriterStream::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char one = traits_type::to_char_type(c);
+    return writer_.write(std::string_view(&one, 1)) ? traits_type::eof() : c;
+}
+
+std::streamsize FileWriterStream::Buffer::xsputn(const char* text, std::streamsize count) {
+    return writer_.write(std::string_view(text, static_cast<std::size_t>(count))) ? 0 : count;
+}
+
+int FileWriterStream::Buffer::sync() {
+    return 0;
+}
+
+FileWriterStream::FileWriterStream(FileWriter& writer) : std::ostream(nullptr), buffer_(writer) {
+    rdbuf(&buffer_);
+}
+
+FileWriterStream::~FileWriterStream() = default;
+
 }  // namespace platform

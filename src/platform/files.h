@@ -15,6 +15,9 @@
 //       error = log.close();   // and comes back here at the latest
 //   }
 //
+// Code that writes to a std::ostream (a trace, a log) gets one over a
+// writer with FileWriterStream; the writer's close() still says how it went.
+//
 // Errors are values: nothing here prints or throws (but for running out of
 // memory). A name that exists and is not a regular file (a folder, a device,
 // a pipe) is refused before anything is opened, for reading and writing
@@ -25,6 +28,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -76,6 +81,31 @@ private:
     std::string name_;
     std::string buffer_;
     FileError error_;
+};
+
+// A std::ostream whose characters go straight to a FileWriter (which has the
+// buffer). A failure sets the stream's badbit and sticks in the writer.
+class FileWriterStream : public std::ostream {
+public:
+    explicit FileWriterStream(FileWriter& writer);
+    FileWriterStream(const FileWriterStream&) = delete;
+    FileWriterStream& operator=(const FileWriterStream&) = delete;
+    ~FileWriterStream() override;
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(FileWriter& writer);
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* text, std::streamsize count) override;
+        int sync() override;
+
+    private:
+        FileWriter& writer_;
+    };
+    Buffer buffer_;
 };
 
 }  // namespace platform

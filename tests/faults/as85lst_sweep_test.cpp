@@ -61,7 +61,8 @@ class As85lstSweep : public ::testing::TestWithParam<Job> {
 protected:
     static void SetUpTestSuite() {
         // The assembler makes the listing: one of some 190 KiB, so that it
-        // takes more than one read.
+        // takes more than one read. No fault is planned while it does.
+        platform::faults::plan(0, 0);
         std::string source = "START:  MVI A,10\r\n";
         for (int i = 0; i < 3000; ++i) source += "        LXI HL,1234H    ; keeps the reads busy\r\n";
         source += "        JMP START\r\n        .END\r\n";
