@@ -127,12 +127,12 @@ TEST_F(As85Sweep, EveryFileCallFailsInTurn) {
         EXPECT_EQ(outcome.status, expected.status);
         EXPECT_EQ(outcome.console, expected.console);
         EXPECT_EQ(platform::faults::openFiles(), 0u);
-        EXPECT_EQ(outcome.source, sourceText);
+        EXPECT_TRUE(outcome.source == sourceText) << "the source was changed";
         if (outcome.listing) {
-            EXPECT_EQ(*outcome.listing, *clean.listing) << "an unfinished listing was left";
+            EXPECT_TRUE(*outcome.listing == *clean.listing) << "an unfinished listing was left";
         }
         if (outcome.hex) {
-            EXPECT_EQ(*outcome.hex, *clean.hex) << "an unfinished hex file was left";
+            EXPECT_TRUE(*outcome.hex == *clean.hex) << "an unfinished hex file was left";
         }
     }
 }
@@ -155,8 +155,8 @@ TEST_F(As85Sweep, InterruptedCallsAreMadeAgain) {
         }
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.console, clean.console);
-        EXPECT_EQ(outcome.listing, clean.listing);
-        EXPECT_EQ(outcome.hex, clean.hex);
+        EXPECT_TRUE(outcome.listing == clean.listing) << "the listing differs from the clean run's";
+        EXPECT_TRUE(outcome.hex == clean.hex) << "the hex file differs from the clean run's";
     }
 }
 

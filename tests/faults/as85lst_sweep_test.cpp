@@ -137,7 +137,7 @@ TEST_P(As85lstSweep, InterruptedCallsAreMadeAgain) {
         EXPECT_EQ(outcome.status, clean.status);
         EXPECT_EQ(outcome.err, clean.err);
         EXPECT_EQ(outcome.out, clean.out);
-        EXPECT_EQ(outcome.output, clean.output);
+        EXPECT_TRUE(outcome.output == clean.output) << "the output differs from the clean run's";
     }
 }
 

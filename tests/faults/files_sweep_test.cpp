@@ -72,7 +72,7 @@ TEST(FilesSweep, EveryFileCallFailsInTurn) {
     std::vector<CallRecord> calls = sweep::cleanCalls([&] { clean = streamThenRead(path); });
     ASSERT_FALSE(clean.writeError) << clean.writeError.describe();
     ASSERT_FALSE(clean.readError) << clean.readError.describe();
-    ASSERT_EQ(clean.readBack, expectedText());
+    ASSERT_TRUE(clean.readBack == expectedText()) << "the text read back is not the text written";
 
     for (std::size_t k = 1; k <= calls.size(); ++k) {
         const CallRecord& call = calls[k - 1];
@@ -102,7 +102,7 @@ TEST(FilesSweep, InterruptedCallsAreMadeAgain) {
         Outcome outcome = streamThenRead(path);
         EXPECT_FALSE(outcome.writeError) << outcome.writeError.describe();
         EXPECT_FALSE(outcome.readError) << outcome.readError.describe();
-        EXPECT_EQ(outcome.readBack, expectedText());
+        EXPECT_TRUE(outcome.readBack == expectedText()) << "the text read back is not the text written";
     }
 }
 
