@@ -40,7 +40,7 @@ cmake --build "$linux_build" --target "${programs[@]}" >/dev/null
 
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=OFF >/dev/null
-cmake --build "$win_build" >/dev/null
+cmake --build "$win_build" --target "${programs[@]}" >/dev/null
 
 # --- The archive ------------------------------------------------------------
 
@@ -95,18 +95,19 @@ note "Wine prefix ready in $((SECONDS - boot_start)) s"
 drive_c=$WINEPREFIX/drive_c
 
 # run SIDE FOLDER PROGRAM ARGS...: runs the Linux or the Windows PROGRAM in
-# FOLDER; its standard output, standard error and exit status go to
-# FOLDER.stdout, FOLDER.stderr and FOLDER.status, beside the folder.
+# FOLDER, with standard input from the file $feed (or nothing); its standard
+# output, standard error and exit status go to FOLDER.stdout, FOLDER.stderr
+# and FOLDER.status, beside the folder.
 run() {
   local side=$1 folder=$2 program=$3
   shift 3
   local status=0
   if [ "$side" = linux ]; then
     (cd "$folder" && "$linux_build/$program" "$@") \
-      >"$folder.stdout" 2>"$folder.stderr" </dev/null || status=$?
+      >"$folder.stdout" 2>"$folder.stderr" <"${feed:-/dev/null}" || status=$?
   else
     (cd "$folder" && wine "$unpacked/$program.exe" "$@") \
-      >"$folder.stdout" 2>"$folder.stderr" </dev/null || status=$?
+      >"$folder.stdout" 2>"$folder.stderr" <"${feed:-/dev/null}" || status=$?
   fi
   echo "$status" >"$folder.status"
 }
@@ -128,12 +129,13 @@ same() {
   fi
 }
 
-# compare NAME INPUTS PROGRAM ARGS...: copies the files INPUTS (a folder's
-# files, or one file) to both sides, runs PROGRAM with ARGS on each, and
-# compares.
+# compare NAME STATUS INPUTS PROGRAM ARGS...: copies the files INPUTS (a
+# folder's files, or one file) to both sides, runs PROGRAM with ARGS on each,
+# and compares. STATUS is the exit status the run must have, so that a case
+# that meant a main path does not end in an error on both sides unnoticed.
 compare() {
-  local name=$1 inputs=$2
-  shift 2
+  local name=$1 status=$2 inputs=$3
+  shift 3
   local case=$work/$name side
   for side in linux windows; do
     mkdir -p "$case/$side"
@@ -144,6 +146,8 @@ compare() {
     fi
     run "$side" "$case/$side" "$@"
   done
+  [ "$(cat "$case/linux.status")" = "$status" ] \
+    || fail "$name: the Linux build exits with $(cat "$case/linux.status"), not $status"
   same "$case"
 }
 
@@ -162,13 +166,13 @@ for folder in tests/golden/cases/*/; do
   else
     args=("$(cd "$folder" && find . -maxdepth 1 -type f ! -name args -printf '%f\n')")
   fi
-  compare "golden-$(basename "$folder")" "$folder" as85 "${args[@]}"
+  compare "golden-$(basename "$folder")" "$(cat "$folder/expected/status")" "$folder" as85 "${args[@]}"
   count=$((count + 1))
 done
 note "as85: $count golden cases compared"
 
 for example in examples/*.asm; do
-  compare "example-$(basename "$example" .asm)" "$example" as85 "$(basename "$example")"
+  compare "example-$(basename "$example" .asm)" 0 "$example" as85 "$(basename "$example")"
 done
 note "as85: $(ls examples/*.asm | wc -l) examples compared"
 
@@ -183,15 +187,15 @@ cp examples/multiply.asm examples/sections.asm "$work/example-multiply/linux/mul
 printf '\tMVI A,100H\r\n\tJMP NOWHERE\r\n\t.END\r\n' >"$lst_inputs/faulty.asm"
 (cd "$lst_inputs" && "$linux_build/as85" faulty.asm >/dev/null)
 
-compare as85lst-ihex "$lst_inputs" as85lst ihex multiply.LST
-compare as85lst-bin "$lst_inputs" as85lst bin multiply.LST -o image.bin --fill 00 --from 0FF0H
-compare as85lst-diag "$lst_inputs" as85lst diag faulty.LST faulty.asm
-compare as85lst-diag-clean "$lst_inputs" as85lst diag multiply.LST multiply.asm
-compare as85lst-refusal "$lst_inputs" as85lst ihex sections.LST
-compare as85lst-missing "$lst_inputs" as85lst bin nothing.LST
-compare as85lst-usage "$lst_inputs" as85lst frobnicate multiply.LST
-compare as85lst-help "$lst_inputs" as85lst --help
-compare as85lst-version "$lst_inputs" as85lst --version
+compare as85lst-ihex       0 "$lst_inputs" as85lst ihex multiply.LST
+compare as85lst-bin        0 "$lst_inputs" as85lst bin multiply.LST -o image.bin --fill 00 --from 0FF0H
+compare as85lst-diag       1 "$lst_inputs" as85lst diag faulty.LST faulty.asm
+compare as85lst-diag-clean 0 "$lst_inputs" as85lst diag multiply.LST multiply.asm
+compare as85lst-refusal    2 "$lst_inputs" as85lst ihex sections.LST
+compare as85lst-missing    2 "$lst_inputs" as85lst bin nothing.LST
+compare as85lst-usage      2 "$lst_inputs" as85lst frobnicate multiply.LST
+compare as85lst-help       0 "$lst_inputs" as85lst --help
+compare as85lst-version    0 "$lst_inputs" as85lst --version
 note "as85lst: main paths compared"
 
 # --- File names only Windows has ----------------------------------------------
