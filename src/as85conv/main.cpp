@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "command_line.h"
+#include "platform/binary_console.h"
 
 int main(int argc, char** argv) {
+    platform::useBinaryStandardStreams();
     std::vector<std::string> args(argv + 1, argv + argc);
     return as85conv::run(args, std::cout, std::cerr);
 }

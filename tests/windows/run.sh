@@ -21,8 +21,12 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
   command -v "$tool" >/dev/null || { echo "no $tool here: install mingw-w64, wine and wine64"; exit 77; }
 done
 
-# The programs of the tool set, in both builds and in the archive.
+# The programs of the tool set, in both builds and in the archive: the
+# assembler, its companion, and the others as they come.
 programs=(as85 as85lst)
+for program in as85sim as85conv; do
+  [ ! -d "src/$program" ] || programs+=("$program")
+done
 
 note() { printf '%s\n' "$*"; }
 failures=0
@@ -197,6 +201,27 @@ compare as85lst-usage      2 "$lst_inputs" as85lst frobnicate multiply.LST
 compare as85lst-help       0 "$lst_inputs" as85lst --help
 compare as85lst-version    0 "$lst_inputs" as85lst --version
 note "as85lst: main paths compared"
+
+# --- The converter -------------------------------------------------------------
+
+if [[ " ${programs[*]} " == *" as85conv "* ]]; then
+  conv_inputs=$work/as85conv-inputs
+  mkdir -p "$conv_inputs"
+  cp tests/as85conv/programs/intel.a80 "$conv_inputs/"
+  printf '\tNOP\r\nM\tMACRO\r\n\tJMP\tNOWHERE\r\n' >"$conv_inputs/refused.a80"
+  compare as85conv-intel    0 "$conv_inputs" as85conv intel.a80
+  compare as85conv-output   0 "$conv_inputs" as85conv --dialect intel intel.a80 -o converted.s
+  compare as85conv-refusal  1 "$conv_inputs" as85conv --keep-going refused.a80
+  compare as85conv-missing  2 "$conv_inputs" as85conv nothing.a80
+  compare as85conv-usage    2 "$conv_inputs" as85conv --dialect z80 intel.a80
+  compare as85conv-help     0 "$conv_inputs" as85conv --help
+  compare as85conv-version  0 "$conv_inputs" as85conv --version
+  # The public CPU diagnostic, a CP/M source of some size, where present.
+  if [ -f ../shared/cpu-tests/TST8080.ASM ]; then
+    compare as85conv-diagnostic 0 ../shared/cpu-tests/TST8080.ASM as85conv --dialect cpm TST8080.ASM
+  fi
+  note "as85conv: main paths compared"
+fi
 
 # --- File names only Windows has ----------------------------------------------
 
