@@ -608,6 +608,8 @@ private:
             if (upper(line).rfind("$INC", 0) == 0 && !skipping) throw Refusal(refusalFor("INCLUDE"));
             return ";" + text;
         }
+        // The CP/M assembler also takes a line that starts with '*' for a comment.
+        if (dialect_ == Dialect::Cpm && !line.empty() && line[0] == '*') return ";" + text;
         Tokens tokens;
         Statement s;
         try {

@@ -131,6 +131,10 @@ TEST(Conditionals, WithKnownConditionsKeepTheDroppedLinesAsComments) {
     for (const Case& c : cases) check(c);
 }
 
+TEST(Dialects, CpmCommentLines) {
+    check({"* a comment, in CP/M\n\tNOP\n", ";* a comment, in CP/M\n\tNOP\n", Dialect::Cpm});
+}
+
 TEST(Dialects, MacroEightyDirectivesAndStrings) {
     check({"\t.8080\n\taseg\n\torg\t100h\nstart::\tdefb\t\"ok\"\nx\t=\t3\n\tdefw\tstart\n",
            ";\t.8080\n;\taseg\n\t. = 100H\nstart:\t.ASCII\t/ok/\nx\t=\t3\n\t.WORD\tstart\n", Dialect::M80});
