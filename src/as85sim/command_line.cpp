@@ -1,0 +1,409 @@
+#include "as85sim/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string_view>
+
+#include "as85sim/checks.h"
+#include "as85sim/debugger.h"
+#include "as85sim/numbers.h"
+#include "as85sim/program_image.h"
+#include "as85sim/session.h"
+#include "platform/files.h"
+
+#ifndef AS85SIM_VERSION
+#define AS85SIM_VERSION "unknown"
+#endif
+
+namespace as85sim {
+
+namespace {
+
+constexpr std::uint64_t DefaultMaxCycles = 100'000'000;  // 33 seconds of an 8085 at 3 MHz
+
+constexpr const char* Usage =
+    "Usage: as85sim [OPTIONS] PROGRAM\n"
+    "Runs an 8085 or 8080 program: an as85 listing (.LST), Intel HEX, or a binary\n"
+    "image, until HLT, a breakpoint or a limit, then shows the registers.\n"
+    "\n"
+    "Loading:\n"
+    "  --cpu 8085|8080      the processor (default 8085)\n"
+    "  --load ADDR          PROGRAM is a binary image, loaded from ADDR on\n"
+    "  --cpm                CP/M mode: a .COM program runs from 0100H, BDOS\n"
+    "                       functions 2 and 9 print, a jump to 0000H ends the run\n"
+    "  --start ADDR         where to start (default: the listing's .END address,\n"
+    "                       the Intel HEX start record, or the lowest address loaded)\n"
+    "  --force              run a listing that counts errors\n"
+    "\n"
+    "Running:\n"
+    "  --max-cycles N       stop a runaway after N T-states (default 100000000)\n"
+    "  --break ADDR         stop when PC reaches ADDR (a number or a label)\n"
+    "  --in PORT=BYTE[,BYTE...]\n"
+    "                       what IN reads from PORT, in order; then, and from\n"
+    "                       other ports, FF\n"
+    "  --irq LINE@T         raise an interrupt at T-state T: TRAP, RST7.5, RST6.5,\n"
+    "                       RST5.5, or RST0 to RST7 for INTR with that RST\n"
+    "\n"
+    "Showing:\n"
+    "  --trace              one line per instruction: T-states, address, bytes,\n"
+    "                       registers and flags after it, label and instruction\n"
+    "  --log FILE           write the trace and the OUT and SOD lines to FILE\n"
+    "  --dump ADDR-ADDR     show memory after the run\n"
+    "  -q, --quiet          no summary at the end\n"
+    "  --stats              end standard error with \"instructions N, T-states M\"\n"
+    "\n"
+    "Checking:\n"
+    "  --set Q=V[,V...]     before the run: A=5, HL=2050, 2050=12,34, CY=1\n"
+    "  --expect Q?V[,V...]  after the run, with ? one of = != < <= > >=:\n"
+    "                       A=46, 2052=46, RESULT=46, cycles<=200\n"
+    "  Q is a register (A B C D E H L F), a pair (BC DE HL SP PC AF), a flag\n"
+    "  (S Z AC P CY), an address, cycles or instructions. Numbers are hex as in\n"
+    "  the source (0FFH, 10. for ten); counts are decimal.\n"
+    "\n"
+    "  -i, --interactive    debug: step, step over, breakpoints, registers, memory\n"
+    "  -h, --help           show this help\n"
+    "  --version            show the version\n"
+    "\n"
+    "Exit status: 0 the run ended and every expectation held, 1 an expectation\n"
+    "failed, 2 bad command line or a file that cannot be loaded, 3 the run\n"
+    "reached --max-cycles.\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string program;
+    sim::Model model = sim::Model::I8085;
+    std::optional<std::uint16_t> load;
+    bool cpm = false;
+    std::optional<std::string> start;
+    bool force = false;
+    std::uint64_t maxCycles = DefaultMaxCycles;
+    std::vector<std::string> breaks;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> inputs;
+    std::vector<Interrupt> interrupts;
+    bool trace = false;
+    std::optional<std::string> log;
+    std::vector<std::string> dumps;
+    bool quiet = false;
+    bool stats = false;
+    std::vector<std::string> settings;
+    std::vector<std::string> expectations;
+    bool interactive = false;
+};
+
+std::uint32_t number(std::string_view text, std::uint32_t max, const std::string& option) {
+    std::optional<std::uint32_t> value;
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') value = readNumber(text, max);
+    if (!value) {
+        throw UsageError(option + " takes a hexadecimal number from 0 to " + (max == 0xFF ? "0FFH" : "0FFFFH") +
+                         " (starting with a digit: 0FFH; 10. is ten), not '" + std::string(text) + "'");
+    }
+    return *value;
+}
+
+// --in PORT=BYTE[,BYTE...]
+void readInput(const std::string& text, Options& options) {
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos) throw UsageError("--in takes PORT=BYTE[,BYTE...], not '" + text + "'");
+    auto port = static_cast<std::uint8_t>(number(text.substr(0, equals), 0xFF, "--in's port"));
+    std::vector<std::uint8_t>& bytes = options.inputs[port];
+    std::string_view rest = std::string_view(text).substr(equals + 1);
+    for (;;) {
+        std::size_t comma = rest.find(',');
+        bytes.push_back(static_cast<std::uint8_t>(number(rest.substr(0, comma), 0xFF, "--in")));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+// --irq LINE@T
+Interrupt readInterrupt(const std::string& text, sim::Model model) {
+    std::size_t at = text.rfind('@');
+    std::optional<Interrupt> interrupt = interruptNamed(text.substr(0, at == std::string::npos ? 0 : at));
+    std::optional<std::uint64_t> when;
+    if (at != std::string::npos) when = readCount(std::string_view(text).substr(at + 1), UINT64_MAX);
+    if (!interrupt || !when) {
+        throw UsageError("--irq takes LINE@T-STATE, LINE one of TRAP, RST7.5, RST6.5, RST5.5, RST0 to RST7, "
+                         "T-STATE a decimal count; not '" + text + "'");
+    }
+    if (model == sim::Model::I8080 && interrupt->line != Line::Intr) {
+        throw UsageError("--irq " + text + ": the 8080 has only INTR (RST0 to RST7)");
+    }
+    interrupt->at = *when;
+    return *interrupt;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    std::vector<std::string> operands;
+    std::optional<std::string> cpu;
+    std::vector<std::string> irqs;
+    bool operandsOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        auto takeValue = [&]() {
+            if (value) return *value;
+            if (i + 1 == args.size()) throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        auto flag = [&](bool& option) {
+            if (value) throw UsageError(name + " takes no value");
+            option = true;
+        };
+        if (name == "--cpu") {
+            cpu = takeValue();
+        } else if (name == "--load") {
+            options.load = static_cast<std::uint16_t>(number(takeValue(), 0xFFFF, name));
+        } else if (name == "--cpm") {
+            flag(options.cpm);
+        } else if (name == "--start") {
+            options.start = takeValue();
+        } else if (name == "--force") {
+            flag(options.force);
+        } else if (name == "--max-cycles") {
+            std::string text = takeValue();
+            std::optional<std::uint64_t> count = readCount(text, UINT64_MAX);
+            if (!count || *count == 0) throw UsageError("--max-cycles takes a decimal count above 0, not '" + text + "'");
+            options.maxCycles = *count;
+        } else if (name == "--break") {
+            options.breaks.push_back(takeValue());
+        } else if (name == "--in") {
+            readInput(takeValue(), options);
+        } else if (name == "--irq") {
+            irqs.push_back(takeValue());
+        } else if (name == "--trace") {
+            flag(options.trace);
+        } else if (name == "--log") {
+            options.log = takeValue();
+        } else if (name == "--dump") {
+            options.dumps.push_back(takeValue());
+        } else if (name == "-q" || name == "--quiet") {
+            flag(options.quiet);
+        } else if (name == "--stats") {
+            flag(options.stats);
+        } else if (name == "--set") {
+            options.settings.push_back(takeValue());
+        } else if (name == "--expect") {
+            options.expectations.push_back(takeValue());
+        } else if (name == "-i" || name == "--interactive") {
+            flag(options.interactive);
+        } else {
+            throw UsageError("unknown option '" + arg + "'");
+        }
+    }
+    if (cpu && *cpu != "8085" && *cpu != "8080") throw UsageError("--cpu takes 8085 or 8080, not '" + *cpu + "'");
+    if (cpu == "8080") options.model = sim::Model::I8080;
+    for (const std::string& irq : irqs) options.interrupts.push_back(readInterrupt(irq, options.model));
+    if (operands.size() != 1) throw UsageError(operands.empty() ? "no program given" : "one program at a time");
+    options.program = operands.front();
+    return options;
+}
+
+// Thrown for a file that cannot be read or written; the message is complete.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string readWhole(const std::string& path) {
+    std::string content;
+    if (platform::FileError error = platform::readWholeFile(path, content)) throw FileError(error.describe());
+    return content;
+}
+
+// The log is a stream for the session, its text handed to a file writer of
+// the platform, which removes the file when writing it fails.
+class WriterBuffer : public std::streambuf {
+public:
+    explicit WriterBuffer(platform::FileWriter& writer) : writer_(writer) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char character = traits_type::to_char_type(c);
+        return writer_.write(std::string_view(&character, 1)) ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        return writer_.write(std::string_view(text, static_cast<std::size_t>(count))) ? 0 : count;
+    }
+
+private:
+    platform::FileWriter& writer_;
+};
+
+bool endsWithCom(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".COM";
+}
+
+// The kind of file is told by --load and --cpm with a .COM name, else by
+// its first character: ':' starts Intel HEX, anything else must be a listing.
+ProgramImage load(const Options& options) {
+    const std::string content = readWhole(options.program);
+    if (options.load) return loadBinary(content, options.program, *options.load);
+    if (options.cpm && endsWithCom(options.program)) return loadBinary(content, options.program, CpmProgramStart);
+    if (!content.empty() && content[0] == ':') return loadIntelHex(content, options.program);
+    return loadListing(content, options.program, options.force);
+}
+
+std::uint16_t address(const std::string& text, const ProgramImage& image, const std::string& option) {
+    std::optional<std::uint32_t> value = readValue(text, 0xFFFF, image.symbols);
+    if (!value) {
+        throw UsageError(option + " takes an address: a hexadecimal number starting with a digit (0FF00H) or a "
+                                  "label of the listing, not '" + text + "'");
+    }
+    return static_cast<std::uint16_t>(*value);
+}
+
+std::string endingText(Ending ending, const Session& session) {
+    const sim::Cpu& cpu = session.machine.cpu;
+    switch (ending) {
+        case Ending::Halted:
+            return cpu.ie ? "Halted: HLT, and no interrupt is still to come." : "Halted: HLT with interrupts disabled.";
+        case Ending::CpmExit: return "Ended: the program returned to CP/M (jump to 0000H).";
+        case Ending::Breakpoint: {
+            const std::string& label = session.labelAt(cpu.pc);
+            return "Stopped at breakpoint " + hex4(cpu.pc) + (label.empty() ? "" : " (" + label + ")") + ".";
+        }
+        case Ending::CycleLimit:
+            return "Stopped: " + std::to_string(session.settings().maxCycles) + " T-states reached (--max-cycles).";
+        case Ending::Returned:
+        case Ending::Stepped: break;
+    }
+    return "Stopped.";
+}
+
+int simulate(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    const ProgramImage image = load(options);
+    const std::uint16_t start = options.start ? address(*options.start, image, "--start")
+                                : options.cpm  ? CpmProgramStart
+                                               : image.start.value_or(image.lowest.value_or(0));
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> dumps;
+    for (const std::string& range : options.dumps) {
+        std::size_t dash = range.find('-');
+        if (dash == std::string::npos) throw UsageError("--dump takes ADDR-ADDR, not '" + range + "'");
+        std::uint16_t first = address(range.substr(0, dash), image, "--dump");
+        std::uint16_t last = address(range.substr(dash + 1), image, "--dump");
+        if (last < first) throw UsageError("--dump " + range + ": the range ends below its start");
+        dumps.emplace_back(first, last);
+    }
+    std::vector<Check> settings;
+    std::vector<Check> expectations;
+    try {
+        std::transform(options.settings.begin(), options.settings.end(), std::back_inserter(settings),
+                       [&image](const std::string& text) { return parseSetting(text, image.symbols); });
+        std::transform(options.expectations.begin(), options.expectations.end(), std::back_inserter(expectations),
+                       [&image](const std::string& text) { return parseExpectation(text, image.symbols); });
+    } catch (const CheckError& error) {
+        throw UsageError(error.what());
+    }
+
+    platform::FileWriter logWriter;
+    WriterBuffer logBuffer(logWriter);
+    std::ostream logFile(&logBuffer);
+    if (options.log) {
+        if (platform::FileError error = logWriter.create(*options.log)) throw FileError(error.describe());
+    }
+    std::ostream& log = options.log ? logFile : out;
+
+    SessionSettings sessionSettings;
+    sessionSettings.model = options.model;
+    sessionSettings.cpm = options.cpm;
+    sessionSettings.inputs = options.inputs;
+    sessionSettings.interrupts = options.interrupts;
+    sessionSettings.maxCycles = options.maxCycles;
+    sessionSettings.trace = options.trace;
+    auto session = std::make_unique<Session>(image, sessionSettings, log, out, err);
+    session->machine.cpu.pc = start;
+    for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, "--break"));
+    CheckedState state = checkedState(*session);
+    for (const Check& setting : settings) applySetting(setting, state);
+
+    std::optional<Ending> ending;
+    if (options.interactive) {
+        debug(*session, image, in, out);
+    } else {
+        ending = session->run();
+    }
+    if (session->consoleMidLine()) out << '\n';
+    if (!options.quiet) {
+        if (ending) out << endingText(*ending, *session) << '\n';
+        out << "PC=" << hex4(session->machine.cpu.pc) << ' ' << session->registers() << '\n'
+            << session->machine.instructions << " instructions, " << session->machine.tStates << " T-states\n";
+    }
+    for (auto [first, last] : dumps) out << hexDump(session->machine, first, last);
+    if (options.log) {
+        if (platform::FileError error = logWriter.close()) throw FileError(error.describe());
+    }
+
+    int status = ExitOk;
+    if (ending == Ending::CycleLimit) {
+        err << "as85sim: " << options.program << ": no end after " << options.maxCycles
+            << " T-states: the program may loop forever (--max-cycles N sets the limit)\n";
+        status = ExitCycleLimit;
+    }
+    for (const Check& expectation : expectations) {
+        std::string failure = failedExpectation(expectation, state);
+        if (failure.empty()) continue;
+        err << "as85sim: " << options.program << ": " << failure << '\n';
+        if (status == ExitOk) status = ExitExpectation;
+    }
+    if (options.stats) {
+        err << "instructions " << session->machine.instructions << ", T-states " << session->machine.tStates << '\n';
+    }
+    return status;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help") {
+            out << Usage;
+            return ExitOk;
+        }
+        if (arg == "--version") {
+            out << "as85sim " << AS85SIM_VERSION << '\n';
+            return ExitOk;
+        }
+    }
+    try {
+        return simulate(parseOptions(args), in, out, err);
+    } catch (const UsageError& error) {
+        err << "as85sim: " << error.what() << "\nTry 'as85sim --help'.\n";
+    } catch (const LoadError& error) {
+        std::istringstream lines(error.what());
+        for (std::string line; std::getline(lines, line);) err << "as85sim: " << line << '\n';
+    } catch (const FileError& error) {
+        err << "as85sim: " << error.what() << '\n';
+    }
+    return ExitFailure;
+}
+
+}  // namespace as85sim

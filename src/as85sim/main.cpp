@@ -1,0 +1,11 @@
+// Entry of as85sim: hands the command line and the standard streams to run().
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "as85sim/command_line.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return as85sim::run(args, std::cin, std::cout, std::cerr);
+}
