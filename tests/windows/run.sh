@@ -28,7 +28,12 @@ for program in as85sim as85conv; do
   [ ! -d "src/$program" ] || programs+=("$program")
 done
 
-note() { printf '%s\n' "$*"; }
+# Each note says how long its part took, counted from the note before.
+last_note=$SECONDS
+note() {
+  printf '%s (%d s)\n' "$*" $((SECONDS - last_note))
+  last_note=$SECONDS
+}
 failures=0
 fail() {
   printf 'FAIL: %s\n' "$*"
@@ -45,6 +50,8 @@ cmake --build "$linux_build" --target "${programs[@]}" >/dev/null
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=OFF >/dev/null
 cmake --build "$win_build" --target "${programs[@]}" >/dev/null
+
+note "Both builds ready"
 
 # --- The archive ------------------------------------------------------------
 
@@ -89,13 +96,12 @@ done
 # server kept up while the cases run so that each program starts in a blink.
 export WINEPREFIX=$win_build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 unset DISPLAY WAYLAND_DISPLAY
-boot_start=$SECONDS
 mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot -i >/dev/null 2>&1
-note "Wine prefix ready in $((SECONDS - boot_start)) s"
+wineboot -i >"$win_build/wineboot.log" 2>&1 || { echo "FAIL: wineboot -i; see $win_build/wineboot.log"; exit 1; }
+note "Wine prefix ready"
 drive_c=$WINEPREFIX/drive_c
 
 # run SIDE FOLDER PROGRAM ARGS...: runs the Linux or the Windows PROGRAM in
