@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "as85sim/command_line.h"
+#include "platform/binary_console.h"
 
 int main(int argc, char** argv) {
+    platform::useBinaryStandardStreams();
     std::vector<std::string> args(argv + 1, argv + argc);
     return as85sim::run(args, std::cin, std::cout, std::cerr);
 }

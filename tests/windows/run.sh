@@ -208,6 +208,29 @@ compare as85lst-help       0 "$lst_inputs" as85lst --help
 compare as85lst-version    0 "$lst_inputs" as85lst --version
 note "as85lst: main paths compared"
 
+# --- The simulator -------------------------------------------------------------
+
+if [[ " ${programs[*]} " == *" as85sim "* ]]; then
+  # The companion's inputs: multiply.LST, and faulty.LST that counts errors.
+  printf 'step 3\nregs\nbreak SKIP\ncontinue\nnext\nmem RESULT 1028\n\nquit\n' >"$work/debugger-commands"
+  compare as85sim-run        0 "$lst_inputs" as85sim multiply.LST
+  compare as85sim-trace      0 "$lst_inputs" as85sim --trace --cpu 8080 multiply.LST
+  compare as85sim-log        0 "$lst_inputs" as85sim -q --trace --log run.log --dump 1021-1028 multiply.LST
+  compare as85sim-expect     1 "$lst_inputs" as85sim -q --expect A=0 --expect 'cycles<=200' multiply.LST
+  compare as85sim-runaway    3 "$lst_inputs" as85sim --max-cycles 100 multiply.LST
+  compare as85sim-refusal    2 "$lst_inputs" as85sim faulty.LST
+  compare as85sim-usage      2 "$lst_inputs" as85sim --cpu z80 multiply.LST
+  compare as85sim-help       0 "$lst_inputs" as85sim --help
+  compare as85sim-version    0 "$lst_inputs" as85sim --version
+  feed=$work/debugger-commands compare as85sim-debugger 0 "$lst_inputs" as85sim -i multiply.LST
+  # A CP/M program prints its own CR LF through the BDOS: it must reach the
+  # console once, never as CR CR LF.
+  if [ -f ../shared/cpu-tests/TST8080.COM ]; then
+    compare as85sim-cpm 0 ../shared/cpu-tests/TST8080.COM as85sim --cpu 8080 --cpm --stats TST8080.COM
+  fi
+  note "as85sim: main paths compared"
+fi
+
 # --- The converter -------------------------------------------------------------
 
 if [[ " ${programs[*]} " == *" as85conv "* ]]; then
