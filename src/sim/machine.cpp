@@ -318,12 +318,12 @@ Stop Machine::run(std::uint64_t tStateBudget, const Breakpoints* breakpoints) {
 // Every opcode is its own instantiation of execute, so that the register
 // fields of its bits are constants there and the switch below folds to its
 // one case: the dispatch is this switch of 256 cases, each a jump.
-#define SIM_CASE(n) case n: execute<M, n>(); break;
-#define SIM_CASES16(h)                                                                                   \
-    SIM_CASE(h + 0x0) SIM_CASE(h + 0x1) SIM_CASE(h + 0x2) SIM_CASE(h + 0x3) SIM_CASE(h + 0x4)           \
-    SIM_CASE(h + 0x5) SIM_CASE(h + 0x6) SIM_CASE(h + 0x7) SIM_CASE(h + 0x8) SIM_CASE(h + 0x9)           \
-    SIM_CASE(h + 0xA) SIM_CASE(h + 0xB) SIM_CASE(h + 0xC) SIM_CASE(h + 0xD) SIM_CASE(h + 0xE)           \
-    SIM_CASE(h + 0xF)
+#define SIM_CASE(n) case (n): execute<M, (n)>(); break;
+#define SIM_CASES16(h)                                                                                         \
+    SIM_CASE((h) + 0x0) SIM_CASE((h) + 0x1) SIM_CASE((h) + 0x2) SIM_CASE((h) + 0x3) SIM_CASE((h) + 0x4)        \
+    SIM_CASE((h) + 0x5) SIM_CASE((h) + 0x6) SIM_CASE((h) + 0x7) SIM_CASE((h) + 0x8) SIM_CASE((h) + 0x9)        \
+    SIM_CASE((h) + 0xA) SIM_CASE((h) + 0xB) SIM_CASE((h) + 0xC) SIM_CASE((h) + 0xD) SIM_CASE((h) + 0xE)        \
+    SIM_CASE((h) + 0xF)
 
 template <Model M> void Machine::dispatch(Byte opcode) {
     switch (opcode) {

@@ -12,7 +12,10 @@
 // raised through trap(), rst75(), setRst65(), setRst55(), setIntr(); they are
 // taken before the next instruction, by step() and run() alike. A port
 // callback may call requestStop() to end run() after the current
-// instruction. Nothing is allocated while instructions run.
+// instruction. In HLT no time passes by itself: step() and run() report
+// Halted, and a driver that lets time pass (waiting for an interrupt it
+// will raise at a later T-state) adds it to tStates. Nothing is allocated
+// while instructions run.
 #pragma once
 
 #include <array>
