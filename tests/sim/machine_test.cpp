@@ -253,4 +253,16 @@ TEST(MachineAround, ResetRestoresThePowerOnState) {
     EXPECT_EQ(sim::resetState(sim::Model::I8085).masks, sim::MaskRst75 | sim::MaskRst65 | sim::MaskRst55);
 }
 
+TEST(MachineAround, FlagLettersShowEachModelsBits) {
+    sim::Cpu cpu = sim::resetState(sim::Model::I8085);
+    cpu.f = 0xFF;
+    EXPECT_STREQ(sim::flagLetters(cpu).text, "SZKA-PVC");
+    cpu.f = sim::FlagZ | sim::FlagCY;
+    EXPECT_STREQ(sim::flagLetters(cpu).text, "-Z-----C");
+    cpu = sim::resetState(sim::Model::I8080);
+    EXPECT_STREQ(sim::flagLetters(cpu).text, "--------") << "bit 1 is fixed, not a flag";
+    cpu.f = 0xD7;
+    EXPECT_STREQ(sim::flagLetters(cpu).text, "SZ-A-P-C");
+}
+
 }  // namespace

@@ -30,6 +30,7 @@ TEST(Undocumented, SixteenBitArithmeticAndShifts) {
         {DSUB, 0x0000, 0x0001, 0, "",  0xFFFF, 0, "SKPC"},   // borrow out; 00H - 00H - 1 = FFH
         {DSUB, 0x8000, 0x0001, 0, "",  0x7FFF, 0, "KV"},     // signed overflow: 80H - borrow; no AC from 0 + F + 0
         {DSUB, 0x1234, 0x1234, 0, "C", 0x0000, 0, "ZAP"},    // the carry in is not used
+        {DSUB, 0x1235, 0x1234, 0, "",  0x0001, 0, "AP"},     // high byte zero, HL not: Z clear
         // ARHL: bit 15 stays, bit 0 goes to CY; nothing else changes.
         {ARHL, 0x8001, 0, 0, "SZ", 0xC000, 0, "SZC"},
         {ARHL, 0x4002, 0, 0, "C",  0x2001, 0, ""},
