@@ -77,13 +77,11 @@ void asciiText() {
 }
 
 void endSource() {
-    endSeen = true;
+    endOfSource();
     if (tokenKind == EndOfStatement) return;
-    startGiven = true;
     ExprResult start = evalExpression();
-    startAddress = start.value;
-    startKind = start.kind;
-    if (startKind == External) output::setError('X');
+    setStartAddress(start);
+    if (start.kind == External) output::setError('X');
 }
 
 // globl -> name { ',' name }
@@ -91,7 +89,7 @@ void endSource() {
 void declareGlobals() {
     for (;;) {
         if (tokenKind == Identifier) {
-            if (passNumber == 1) symbolta::defineSymbol(tokenName, 0, true, External);
+            if (currentPass() == 1) symbolta::defineSymbol(tokenName, 0, true, External);
             getToken();
         } else {
             output::setError('G');
@@ -104,7 +102,7 @@ void declareGlobals() {
 }  // namespace
 
 void continueLine() {
-    if (passNumber > 1) output::writeListingLine(lineBuffer);
+    if (currentPass() > 1) output::writeListingLine(lineBuffer);
     output::resetListingLine();
     lineBuffer[0] = '\0';  // scanning goes on at linePos; only the listed text is gone
     output::putAddress();

@@ -17,15 +17,19 @@
 
 namespace as85 {
 
-// The run's state, module-wide on purpose: one run is one assembly.
-bool endSeen = false;
-bool startGiven = false;
-Word startAddress = 0;
-RelocKind startKind = Absolute;
-
 namespace {
 
-bool objectOutput = false;  // write the header and end records of the object file
+// The run's state, module-wide on purpose: one run is one assembly. The
+// directives change it only through endOfSource and setStartAddress.
+struct RunState {
+    int pass = 1;               // 1 or 2
+    bool endSeen = false;       // .END was met: the pass ends after this statement
+    bool startGiven = false;    // .END carried a start address
+    ExprResult start{0, Absolute};  // ... this one
+    bool objectOutput = false;  // write the header and end records of the object file
+};
+
+RunState run;
 
 constexpr Byte HeaderRecordLength = 2;
 
@@ -61,7 +65,7 @@ void processLabels() {
     for (;;) {
         if (tokenKind == EndOfStatement) {
             if (sourceExhausted()) return;
-            if (passNumber > 1) output::writeListingLine(lineBuffer);
+            if (run.pass > 1) output::writeListingLine(lineBuffer);
             getToken();
         } else if (tokenKind != Identifier) {
             return;
@@ -96,7 +100,7 @@ void assembleStatement() {
     processLabels();
     // Without .END the pass ends with the file.
     if (sourceExhausted()) {
-        endSeen = true;
+        run.endSeen = true;
         return;
     }
     MnemonicMatch match = lookupMnemonic();
@@ -106,14 +110,16 @@ void assembleStatement() {
         doDirective(static_cast<OperandFormat>(-match.format));
     }
     checkEndOfStatement();
-    if (passNumber > 1) output::writeListingLine(lineBuffer);
+    if (run.pass > 1) output::writeListingLine(lineBuffer);
 }
 
-void runPass(const char* sourceName) {
-    endSeen = false;
+void runPass(int pass, const char* sourceName) {
+    run.pass = pass;
+    run.endSeen = false;
     output::resetCounters();
+    output::setOutputPass(pass > 1);
     openSource(sourceName);
-    while (!endSeen) assembleStatement();
+    while (!run.endSeen) assembleStatement();
     closeSource();
 }
 
@@ -129,12 +135,12 @@ void writeHeaderRecord() {
 
 void writeEndRecord() {
     Byte checksum = 0;
-    output::objWriteByte(startKind == Relocatable ? output::RelocatableEndRecordType : output::EndRecordType,
+    output::objWriteByte(run.start.kind == Relocatable ? output::RelocatableEndRecordType : output::EndRecordType,
                          checksum);
-    if (startGiven) {
+    if (run.startGiven) {
         output::objWriteByte(2, checksum);
-        output::objWriteByte(static_cast<Byte>(startAddress & 0xFF), checksum);
-        output::objWriteByte(static_cast<Byte>(startAddress >> 8), checksum);
+        output::objWriteByte(static_cast<Byte>(run.start.value & 0xFF), checksum);
+        output::objWriteByte(static_cast<Byte>(run.start.value >> 8), checksum);
     } else {
         output::objWriteByte(0, checksum);
     }
@@ -142,31 +148,20 @@ void writeEndRecord() {
 }
 
 // Pass 1 fills the symbol table; the listing and hex files are created only
-// then, headed by the table; pass 2 makes the output.
+// then, headed by the table; pass 2 makes the output. In pass 1 a definition
+// may replace an external name (the .GLOBL may come first); from pass 2 on
+// that is a redefinition like any other.
 void assemble(const char* sourceName) {
-    passNumber = 1;
-    runPass(sourceName);
+    runPass(1, sourceName);
     output::openOutputs(true, true);
     symbolta::listSymbols();
-    if (objectOutput) writeHeaderRecord();
-    passNumber = 2;
-    runPass(sourceName);
-    if (objectOutput) {
+    symbolta::endFirstPassMode();
+    if (run.objectOutput) writeHeaderRecord();
+    runPass(2, sourceName);
+    if (run.objectOutput) {
         output::objFlush();
         writeEndRecord();
     }
-}
-
-void resetModules() {
-    output::initOutput();
-    symbolta::initSymbols();
-    resetScanner();
-    passNumber = 1;
-    endSeen = false;
-    objectOutput = false;
-    startGiven = false;
-    startKind = Absolute;
-    startAddress = 0;
 }
 
 // Steps shared by the program and its object-writing variant, from the
@@ -177,7 +172,7 @@ int assembleAndReport(const char* sourceName, bool withObject) {
         if (withObject) {
             output::openObjectFile(output::objectName());
             output::setObjectOn(true);
-            objectOutput = true;
+            run.objectOutput = true;
         }
         assemble(sourceName);
         std::uint64_t errors = output::closeOutputs();
@@ -195,6 +190,28 @@ int assembleAndReport(const char* sourceName, bool withObject) {
 }
 
 }  // namespace
+
+void endOfSource() {
+    run.endSeen = true;
+}
+
+void setStartAddress(ExprResult start) {
+    run.startGiven = true;
+    run.start = start;
+}
+
+int currentPass() {
+    return run.pass;
+}
+
+void resetModules(int pass) {
+    output::resetOutput();
+    symbolta::resetSymbols();
+    resetScanner();
+    run = RunState{};
+    run.pass = pass;
+    output::setOutputPass(pass > 1);
+}
 
 int runAs85(int argc, const char* const* argv) {
     resetModules();

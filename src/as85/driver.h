@@ -6,11 +6,18 @@
 
 namespace as85 {
 
-// State of the run that the directives fill in.
-extern bool endSeen;         // .END was met: the pass ends after this statement
-extern bool startGiven;      // .END carried a start address
-extern Word startAddress;    // ... this one
-extern RelocKind startKind;  // ... of this kind
+// What the directives tell the driver: .END was met, so the pass ends
+// after this statement, and the start address it named, if it named one.
+void endOfSource();
+void setStartAddress(ExprResult start);
+
+// The pass under way: 1 fills the symbol table, 2 makes the output.
+int currentPass();
+
+// Every module as at start-up and the run state at the start of the given
+// pass, no file open: the run's first step, and any test's that drives the
+// modules directly.
+void resetModules(int pass = 1);
 
 // The whole program: assembles the source named by the first parameter and
 // returns the exit status. Every module starts from its initial state, so

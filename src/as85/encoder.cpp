@@ -15,6 +15,11 @@ namespace as85 {
 
 namespace {
 
+// The single registers in the processor's own numbering (B 0 ... M 6, A 7),
+// followed by the letters that complete the pairs AF and SP: each pair's two
+// letters stand side by side.
+constexpr char RegisterLetters[] = "BCDEHLMAFSP";
+
 constexpr int SingleRegisters = 8;  // B C D E H L M A
 constexpr int PairFirstLetters = 10;  // a pair may begin with any letter but the final P
 constexpr int PositionAF = 7;
@@ -63,8 +68,8 @@ void emitWordOperand(ExprResult value) {
     output::emitByte(static_cast<Byte>(value.value >> 8), 3, false, Absolute);
 }
 
-}  // namespace
-
+// A register 0 to 7 from the current token; 'R' and register B otherwise,
+// with the token left in place.
 int parseRegister() {
     if (tokenKind == Identifier && tokenName.length == 1) {
         int reg = letterPosition(symbolta::nameText(tokenName)[0], SingleRegisters);
@@ -77,6 +82,8 @@ int parseRegister() {
     return 0;
 }
 
+// A pair code (0x00, 0x10, 0x20, 0x30) accepted by the format (5, 6 or 7);
+// 'D' and pair BC otherwise, with the token left in place.
 int parsePair(OperandFormat format) {
     if (tokenKind == Identifier && tokenName.length == 2) {
         const char* name = symbolta::nameText(tokenName);
@@ -97,6 +104,8 @@ int parsePair(OperandFormat format) {
     output::setError('D');
     return 0;
 }
+
+}  // namespace
 
 void encodeInstruction(Byte opcode, OperandFormat format) {
     output::putAddress();

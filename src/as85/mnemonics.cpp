@@ -1,106 +1,115 @@
 #include "as85/mnemonics.h"
 
+#include <array>
 #include <cstdint>
 
 #include "as85/scanner.h"
 #include "symbolta/symbol_table.h"
-#include "types/words.h"
 
 namespace as85 {
 
 namespace {
 
+constexpr int MnemonicLength = 6;
+constexpr int MnemonicCount = 88;
+
+// A directive's entry carries its code negated, so that the sign alone
+// tells a directive from an instruction.
+constexpr OperandFormat directive(DirectiveCode code) {
+    return static_cast<OperandFormat>(-code);
+}
+
 // Sorted by the blank-padded names, byte by byte: "." sorts before the
 // letters, and a name before its longer extensions (CP before CPE).
 constexpr std::array<MnemonicEntry, MnemonicCount> Table = {{
-    {".ABS  ", 0x00,  -6},
-    {".ASCII", 0x00,  -3},
-    {".BYTE ", 0x00,  -1},
-    {".END  ", 0x00,  -5},
-    {".GLOBL", 0x00,  -8},
-    {".PAGE ", 0x00,  -4},
-    {".REL  ", 0x00,  -7},
-    {".WORD ", 0x00,  -2},
-    {"ACI   ", 0xCE,   9},
-    {"ADC   ", 0x88,  13},
-    {"ADD   ", 0x80,  13},
-    {"ADI   ", 0xC6,   9},
-    {"ANA   ", 0xA0,  13},
-    {"ANI   ", 0xE6,   9},
-    {"CALL  ", 0xCD,  11},
-    {"CC    ", 0xDC,  11},
-    {"CM    ", 0xFC,  11},
-    {"CMA   ", 0x2F,   1},
-    {"CMC   ", 0x3F,   1},
-    {"CMP   ", 0xB8,  13},
-    {"CNC   ", 0xD4,  11},
-    {"CNZ   ", 0xC4,  11},
-    {"CP    ", 0xF4,  11},
-    {"CPE   ", 0xEC,  11},
-    {"CPI   ", 0xFE,   9},
-    {"CPO   ", 0xE4,  11},
-    {"CZ    ", 0xCC,  11},
-    {"DAA   ", 0x27,   1},
-    {"DAD   ", 0x09,   5},
-    {"DCR   ", 0x05,   2},
-    {"DCX   ", 0x0B,   5},
-    {"DI    ", 0xF3,   1},
-    {"EI    ", 0xFB,   1},
-    {"HLT   ", 0x76,   1},
-    {"IN    ", 0xDB,  10},
-    {"INR   ", 0x04,   2},
-    {"INX   ", 0x03,   5},
-    {"JC    ", 0xDA,  11},
-    {"JM    ", 0xFA,  11},
-    {"JMP   ", 0xC3,  11},
-    {"JNC   ", 0xD2,  11},
-    {"JNZ   ", 0xC2,  11},
-    {"JP    ", 0xF2,  11},
-    {"JPE   ", 0xEA,  11},
-    {"JPO   ", 0xE2,  11},
-    {"JZ    ", 0xCA,  11},
-    {"LDA   ", 0x3A,  11},
-    {"LDAX  ", 0x0A,   7},
-    {"LHLD  ", 0x2A,  11},
-    {"LXI   ", 0x01,  12},
-    {"MOV   ", 0x40,   4},
-    {"MVI   ", 0x06,   8},
-    {"NOP   ", 0x00,   1},
-    {"ORA   ", 0xB0,  13},
-    {"ORI   ", 0xF6,   9},
-    {"OUT   ", 0xD3,  10},
-    {"PCHL  ", 0xE9,   1},
-    {"POP   ", 0xC1,   6},
-    {"PUSH  ", 0xC5,   6},
-    {"RAL   ", 0x17,   1},
-    {"RAR   ", 0x1F,   1},
-    {"RC    ", 0xD8,   1},
-    {"RET   ", 0xC9,   1},
-    {"RIM   ", 0x20,   1},
-    {"RLC   ", 0x07,   1},
-    {"RM    ", 0xF8,   1},
-    {"RNC   ", 0xD0,   1},
-    {"RNZ   ", 0xC0,   1},
-    {"RP    ", 0xF0,   1},
-    {"RPE   ", 0xE8,   1},
-    {"RPO   ", 0xE0,   1},
-    {"RRC   ", 0x0F,   1},
-    {"RST   ", 0xC7,   3},
-    {"RZ    ", 0xC8,   1},
-    {"SBB   ", 0x98,  13},
-    {"SBI   ", 0xDE,   9},
-    {"SHLD  ", 0x22,  11},
-    {"SIM   ", 0x30,   1},
-    {"SPHL  ", 0xF9,   1},
-    {"STA   ", 0x32,  11},
-    {"STAX  ", 0x02,   7},
-    {"STC   ", 0x37,   1},
-    {"SUB   ", 0x90,  13},
-    {"SUI   ", 0xD6,   9},
-    {"XCHG  ", 0xEB,   1},
-    {"XRA   ", 0xA8,  13},
-    {"XRI   ", 0xEE,   9},
-    {"XTHL  ", 0xE3,   1},
+    {".ABS  ", 0x00, directive(AbsDirective)},
+    {".ASCII", 0x00, directive(AsciiDirective)},
+    {".BYTE ", 0x00, directive(ByteDirective)},
+    {".END  ", 0x00, directive(EndDirective)},
+    {".GLOBL", 0x00, directive(GloblDirective)},
+    {".PAGE ", 0x00, directive(PageDirective)},
+    {".REL  ", 0x00, directive(RelDirective)},
+    {".WORD ", 0x00, directive(WordDirective)},
+    {"ACI   ", 0xCE, Immediate},
+    {"ADC   ", 0x88, RegisterLow},
+    {"ADD   ", 0x80, RegisterLow},
+    {"ADI   ", 0xC6, Immediate},
+    {"ANA   ", 0xA0, RegisterLow},
+    {"ANI   ", 0xE6, Immediate},
+    {"CALL  ", 0xCD, Address},
+    {"CC    ", 0xDC, Address},
+    {"CM    ", 0xFC, Address},
+    {"CMA   ", 0x2F, NoOperand},
+    {"CMC   ", 0x3F, NoOperand},
+    {"CMP   ", 0xB8, RegisterLow},
+    {"CNC   ", 0xD4, Address},
+    {"CNZ   ", 0xC4, Address},
+    {"CP    ", 0xF4, Address},
+    {"CPE   ", 0xEC, Address},
+    {"CPI   ", 0xFE, Immediate},
+    {"CPO   ", 0xE4, Address},
+    {"CZ    ", 0xCC, Address},
+    {"DAA   ", 0x27, NoOperand},
+    {"DAD   ", 0x09, PairBDHSP},
+    {"DCR   ", 0x05, RegisterHigh},
+    {"DCX   ", 0x0B, PairBDHSP},
+    {"DI    ", 0xF3, NoOperand},
+    {"EI    ", 0xFB, NoOperand},
+    {"HLT   ", 0x76, NoOperand},
+    {"IN    ", 0xDB, Port},
+    {"INR   ", 0x04, RegisterHigh},
+    {"INX   ", 0x03, PairBDHSP},
+    {"JC    ", 0xDA, Address},
+    {"JM    ", 0xFA, Address},
+    {"JMP   ", 0xC3, Address},
+    {"JNC   ", 0xD2, Address},
+    {"JNZ   ", 0xC2, Address},
+    {"JP    ", 0xF2, Address},
+    {"JPE   ", 0xEA, Address},
+    {"JPO   ", 0xE2, Address},
+    {"JZ    ", 0xCA, Address},
+    {"LDA   ", 0x3A, Address},
+    {"LDAX  ", 0x0A, PairBD},
+    {"LHLD  ", 0x2A, Address},
+    {"LXI   ", 0x01, PairImmediate},
+    {"MOV   ", 0x40, RegisterToRegister},
+    {"MVI   ", 0x06, RegisterImmediate},
+    {"NOP   ", 0x00, NoOperand},
+    {"ORA   ", 0xB0, RegisterLow},
+    {"ORI   ", 0xF6, Immediate},
+    {"OUT   ", 0xD3, Port},
+    {"PCHL  ", 0xE9, NoOperand},
+    {"POP   ", 0xC1, PairBDHAF},
+    {"PUSH  ", 0xC5, PairBDHAF},
+    {"RAL   ", 0x17, NoOperand},
+    {"RAR   ", 0x1F, NoOperand},
+    {"RC    ", 0xD8, NoOperand},
+    {"RET   ", 0xC9, NoOperand},
+    {"RIM   ", 0x20, NoOperand},
+    {"RLC   ", 0x07, NoOperand},
+    {"RM    ", 0xF8, NoOperand},
+    {"RNC   ", 0xD0, NoOperand},
+    {"RNZ   ", 0xC0, NoOperand},
+    {"RP    ", 0xF0, NoOperand},
+    {"RPE   ", 0xE8, NoOperand},
+    {"RPO   ", 0xE0, NoOperand},
+    {"RRC   ", 0x0F, NoOperand},
+    {"RST   ", 0xC7, RestartNumber},
+    {"RZ    ", 0xC8, NoOperand},
+    {"SBB   ", 0x98, RegisterLow},
+    {"SBI   ", 0xDE, Immediate},
+    {"SHLD  ", 0x22, Address},
+    {"SIM   ", 0x30, NoOperand},
+    {"SPHL  ", 0xF9, NoOperand},
+    {"STA   ", 0x32, Address},
+    {"STAX  ", 0x02, PairBD},
+    {"STC   ", 0x37, NoOperand},
+    {"SUB   ", 0x90, RegisterLow},
+    {"SUI   ", 0xD6, Immediate},
+    {"XCHG  ", 0xEB, NoOperand},
+    {"XRA   ", 0xA8, RegisterLow},
+    {"XRI   ", 0xEE, Immediate},
+    {"XTHL  ", 0xE3, NoOperand},
 }};
 
 constexpr int compareKeys(const char* a, const char* b) {
@@ -160,9 +169,7 @@ constexpr std::array<std::uint64_t, MnemonicLength + 1> KeepLow = [] {
 }();
 
 // A name's key is read as packKey packs one, the first character in the low
-// byte; eight characters can always be read from a name's start.
-static_assert(symbolta::NameReadAhead >= sizeof(std::uint64_t));
-
+// byte (symbolta::nameWord).
 constexpr int HashBits = 9;
 constexpr std::uint64_t HashMultiplier = 0x22B6A1433B9668CB;  // found by search: no two names share a slot
 
@@ -201,13 +208,11 @@ static_assert(everyNameHasItsOwnSlot(), "the hash index must give every name a s
 
 }  // namespace
 
-const std::array<MnemonicEntry, MnemonicCount> MnemonicTable = Table;
-
 MnemonicMatch lookupMnemonic() {
     MnemonicMatch match{0, 0};
     if (tokenKind != Identifier || tokenName.length > MnemonicLength) return match;
     // Identifiers are captured upper case, so the key is already case-blind.
-    std::uint64_t key = (loadLittleEndian(symbolta::nameText(tokenName)) & KeepLow[tokenName.length]) | Padding[tokenName.length];
+    std::uint64_t key = (symbolta::nameWord(tokenName) & KeepLow[tokenName.length]) | Padding[tokenName.length];
     std::size_t slot = Slots[slotOf(key)];
     if (slot == 0 || Keys[slot - 1] != key) return match;
     const MnemonicEntry& entry = Table[slot - 1];

@@ -2,8 +2,6 @@
 // table sorted by name, with the lookup that finds a statement's mnemonic.
 #pragma once
 
-#include <array>
-
 #include "types/types.h"
 
 namespace as85 {
@@ -38,10 +36,6 @@ enum DirectiveCode : OperandFormat {
     RelDirective = 7,
     GloblDirective = 8,
 };
-
-inline constexpr int MnemonicLength = 6;
-inline constexpr int MnemonicCount = 88;
-extern const std::array<MnemonicEntry, MnemonicCount> MnemonicTable;
 
 struct MnemonicMatch {
     Byte opcode;

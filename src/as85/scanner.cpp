@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
+#include <iterator>
 
 #include "output/listing.h"
 #include "symbolta/symbol_table.h"
@@ -78,17 +78,10 @@ bool is(char c, CharClass charClass) {
     return (CharClasses[static_cast<unsigned char>(c)] & charClass) != 0;
 }
 
-// The high bit of every byte of word that is 0, and nothing else: the sum
-// stays inside its byte, so no carry marks a neighbour.
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-    return ~(((word & LowBits) + LowBits) | word | LowBits);
-}
-
 // Whether the eight characters at p are all blanks or tabs. The line's NUL is
 // neither, so a run of such words never passes the line's end.
 bool eightBlanks(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
+    std::uint64_t word = loadLittleEndian(p, std::end(lineBuffer));
     return (zeroBytes(word ^ (std::uint64_t{' '} * EveryByte)) | zeroBytes(word ^ (std::uint64_t{'\t'} * EveryByte)))
            == HighBits;
 }
@@ -136,6 +129,11 @@ void scanCharacter() {
     }
 }
 
+void readLine() {
+    output::resetListingLine();
+    if (!platform::readSourceLine(lineBuffer)) exhausted = true;
+}
+
 }  // namespace
 
 void resetScanner() {
@@ -159,11 +157,6 @@ void closeSource() {
 
 bool sourceExhausted() {
     return exhausted;
-}
-
-void readLine() {
-    output::resetListingLine();
-    if (!platform::readSourceLine(lineBuffer)) exhausted = true;
 }
 
 void skipBlanks() {

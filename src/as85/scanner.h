@@ -7,6 +7,7 @@
 
 #include "platform/source_file.h"
 #include "types/types.h"
+#include "types/words.h"
 
 namespace as85 {
 
@@ -14,8 +15,8 @@ namespace as85 {
 // read .ASCII text straight from here and blank its start for continuation
 // lines; the listing prints it.
 // Past the line's NUL there is room for one word more, so that blanks can be
-// tested eight at a time without a bounds check.
-inline constexpr std::size_t LineBufferSize = platform::MaxLineLength + 1 + 8;
+// tested eight at a time without a bounds check (types/words.h).
+inline constexpr std::size_t LineBufferSize = platform::MaxLineLength + 1 + WordSlack;
 extern char lineBuffer[LineBufferSize];
 extern Word linePos;
 
@@ -34,7 +35,6 @@ void closeSource();
 // Whether the source has no line left: the pass is over.
 bool sourceExhausted();
 
-void readLine();
 void skipBlanks();
 void getToken();
 

@@ -1,23 +1,15 @@
 #include "as85lst/diagnostics.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include "output/listing.h"
+#include "output/listing_layout.h"
+#include "platform/source_file.h"
 
 namespace as85lst {
 
 namespace {
 
-constexpr std::size_t MaxLineLength = 1024;  // the assembler's line buffer
-constexpr char LineFeed = '\n';
-constexpr char CarriageReturn = '\r';
-constexpr char CtrlZ = '\x1A';
-
 const char* meaningOf(char letter) {
-    const auto* entry = std::find_if(std::begin(output::ErrorLetters), std::end(output::ErrorLetters),
-                                     [letter](const output::ErrorLetter& e) { return e.letter == letter; });
-    return entry != std::end(output::ErrorLetters) ? entry->meaning : "unknown error";
+    const char* meaning = output::errorMeaning(letter);
+    return meaning != nullptr ? meaning : "unknown error";
 }
 
 }  // namespace
@@ -29,11 +21,12 @@ std::vector<SourceLine> readSourceLines(std::string_view content) {
     while (pos < content.size()) {
         SourceLine line;
         line.editorLine = editorLine;
-        while (pos < content.size() && line.text.size() < MaxLineLength) {
-            char c = content[pos++];
-            if (c == LineFeed) ++editorLine;
-            if (c == LineFeed || c == CtrlZ) break;
-            if (c != CarriageReturn) line.text += c;
+        while (pos < content.size() && line.text.size() < platform::MaxLineLength) {
+            auto c = static_cast<unsigned char>(content[pos++]);
+            if (c == platform::LineFeed) ++editorLine;  // as editors count lines
+            platform::SourceByte kind = platform::classifySourceByte(c);
+            if (kind == platform::SourceByte::EndsLine) break;
+            if (kind == platform::SourceByte::Text) line.text += static_cast<char>(c);
         }
         lines.push_back(std::move(line));
     }

@@ -12,9 +12,9 @@
 
 namespace as85lst {
 
-// A line as the assembler reads it: a line feed or Ctrl-Z ends it, carriage
-// returns are dropped, and at 1024 characters the rest goes on as the next
-// line. editorLine is the line, counted by line feeds, on which it begins.
+// A line as the assembler reads it, by the reader's own rule
+// (platform/source_file.h). editorLine is the line, counted by line feeds,
+// on which it begins.
 struct SourceLine {
     std::size_t editorLine = 0;
     std::string text;

@@ -1,24 +1,23 @@
 #include "as85lst/listing_reader.h"
 
 #include <algorithm>
-#include <iterator>
 #include <numeric>
 
-#include "output/listing.h"
+#include "output/listing_layout.h"
 
 namespace as85lst {
 
 namespace {
 
-constexpr std::size_t FieldColumns = 16;  // columns 1 to 16 hold the fields
-constexpr std::size_t AddressAt = 2;
-constexpr std::size_t SectionMarkAt = 6;
-constexpr std::size_t ByteFieldAt[3] = {7, 10, 13};
-constexpr std::size_t RelocMarkAt = 15;
-constexpr std::size_t CellWidth = 26;         // symbol cells start at multiples of this
-constexpr std::size_t CellPrefix = 7;         // mark, four digits, kind mark, blank
-constexpr std::size_t CountWidth = 6;         // the trailer's count is right-aligned in this
-constexpr std::uint64_t CountModulus = 65536;  // a 16-bit count wraps here
+using output::AddressColumn;
+using output::ByteFieldColumn;
+using output::BytesPerLine;
+using output::ErrorColumn;
+using output::ListingFieldColumns;
+using output::RelocMarkColumn;
+using output::SectionMarkColumn;
+using output::SymbolCellAlign;
+using output::SymbolCellPrefix;
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -30,11 +29,6 @@ unsigned hexValue(char c) {
 
 bool isNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '.' || c == '_';
-}
-
-bool isErrorLetter(char c) {
-    return std::any_of(std::begin(output::ErrorLetters), std::end(output::ErrorLetters),
-                       [c](const output::ErrorLetter& entry) { return entry.letter == c; });
 }
 
 // Hex digits, all of them, or blanks, all of them; nullopt for blanks.
@@ -78,7 +72,7 @@ std::vector<std::string_view> splitLines(std::string_view content, const std::st
 void checkSymbolLine(std::string_view line, const std::string& at) {
     std::size_t pos = 0;
     for (;;) {
-        bool cellOk = line.size() >= pos + CellPrefix && (line[pos] == ' ' || line[pos] == '=') &&
+        bool cellOk = line.size() >= pos + SymbolCellPrefix && (line[pos] == ' ' || line[pos] == '=') &&
                       (std::all_of(line.begin() + static_cast<std::ptrdiff_t>(pos + 1),
                                    line.begin() + static_cast<std::ptrdiff_t>(pos + 5), isHexDigit) ||
                        line.substr(pos + 1, 4) == "****") &&
@@ -88,10 +82,10 @@ void checkSymbolLine(std::string_view line, const std::string& at) {
             throw NotAListing(at + "not an as85 listing: expected a symbol (mark, value, kind, name) in column " +
                               std::to_string(pos + 1) + " of the symbol table");
         }
-        std::size_t end = pos + CellPrefix;
+        std::size_t end = pos + SymbolCellPrefix;
         while (end < line.size() && isNameChar(line[end])) ++end;
         if (end == line.size()) return;
-        std::size_t next = (end + CellWidth - 1) / CellWidth * CellWidth;
+        std::size_t next = (end + SymbolCellAlign - 1) / SymbolCellAlign * SymbolCellAlign;
         if (line.substr(end, next - end).find_first_not_of(' ') != std::string_view::npos || next >= line.size()) {
             throw NotAListing(at + "not an as85 listing: unexpected text after the symbol in column " +
                               std::to_string(pos + 1) + " of the symbol table");
@@ -102,23 +96,23 @@ void checkSymbolLine(std::string_view line, const std::string& at) {
 
 BodyLine readBodyLine(std::string_view line, std::size_t fileLine, const std::string& at) {
     auto refuse = [&at](const std::string& why) { return NotAListing(at + "not an as85 listing: " + why); };
-    if (line.size() < FieldColumns) throw refuse("a listing line has at least 16 columns of fields");
+    if (line.size() < ListingFieldColumns) throw refuse("a listing line has at least 16 columns of fields");
     BodyLine body;
     body.fileLine = fileLine;
-    body.errorLetter = line[0];
-    if (body.errorLetter != ' ' && !isErrorLetter(body.errorLetter)) {
+    body.errorLetter = line[ErrorColumn];
+    if (body.errorLetter != ' ' && output::errorMeaning(body.errorLetter) == nullptr) {
         throw refuse(std::string("'") + body.errorLetter + "' in column 1 is not an error letter");
     }
     if (line[1] != ' ') throw refuse("column 2 must be blank");
-    if (auto address = hexField(line.substr(AddressAt, 4), "columns 3-6", at + "not an as85 listing: ")) {
+    if (auto address = hexField(line.substr(AddressColumn, 4), "columns 3-6", at + "not an as85 listing: ")) {
         body.address = static_cast<std::uint16_t>(*address);
     }
-    char section = line[SectionMarkAt];
+    char section = line[SectionMarkColumn];
     if (section != ' ' && section != '"') throw refuse("column 7 must be blank or '\"'");
     if (section == '"' && !body.address) throw refuse("a section mark in column 7 without an address");
     body.sectionMark = section == '"';
-    for (std::size_t field = 0; field < 3; ++field) {
-        std::size_t column = ByteFieldAt[field];
+    for (std::size_t field = 0; field < BytesPerLine; ++field) {
+        std::size_t column = ByteFieldColumn[field + 1];
         const std::string name = "columns " + std::to_string(column + 1) + "-" + std::to_string(column + 2);
         auto value = hexField(line.substr(column, 2), name.c_str(), at + "not an as85 listing: ");
         if (field > 0 && line[column - 1] != ' ') throw refuse("column " + std::to_string(column) + " must be blank");
@@ -129,15 +123,15 @@ BodyLine readBodyLine(std::string_view line, std::size_t fileLine, const std::st
         if (!body.address) throw refuse(name + " hold a byte on a line without an address");
         body.bytes.push_back(static_cast<std::uint8_t>(*value));
     }
-    char reloc = line[RelocMarkAt];
+    char reloc = line[RelocMarkColumn];
     if (reloc != ' ' && reloc != '"') throw refuse("column 16 must be blank or '\"'");
     if (reloc == '"' && body.bytes.empty()) throw refuse("a relocation mark in column 16 without bytes");
     body.relocMark = reloc == '"';
-    body.text = std::string(line.substr(FieldColumns));
+    body.text = std::string(line.substr(ListingFieldColumns));
     return body;
 }
 
-// " No errors.", or the count right-aligned in six columns and " errors.".
+// " No errors.", or the count right-aligned in its field and " errors.".
 std::optional<std::uint64_t> readCount(std::string_view line) {
     if (line == " No errors.") return 0;
     constexpr std::string_view Suffix = " errors.";
@@ -145,7 +139,7 @@ std::optional<std::uint64_t> readCount(std::string_view line) {
     std::string_view number = line.substr(0, line.size() - Suffix.size());
     std::size_t digitsAt = std::min(number.find_first_not_of(' '), number.size());
     std::string_view digits = number.substr(digitsAt);
-    bool aligned = number.size() == std::max(digits.size(), CountWidth);
+    bool aligned = number.size() == std::max(digits.size(), std::size_t{output::ErrorCountWidth});
     if (digits.empty() || !aligned || digits.size() > 19 || digits[0] == '0' ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
@@ -198,7 +192,7 @@ Listing readListing(std::string_view content, const std::string& name) {
 
     std::uint64_t lettered = static_cast<std::uint64_t>(std::count_if(
         listing.lines.begin(), listing.lines.end(), [](const BodyLine& line) { return line.errorLetter != ' '; }));
-    if (lettered != *count && lettered % CountModulus != *count) {
+    if (lettered != *count) {
         throw NotAListing(at(i + 1) + "not an as85 listing: the trailer counts " + std::to_string(*count) +
                           " errors but " + std::to_string(lettered) + " lines carry an error letter");
     }

@@ -13,13 +13,20 @@ bool listingOn = false;             // the listing file is open
 bool hexOn = false;                 // the hex file is open
 bool objectOn = false;              // the object writer writes records
 
-void initOutput() {
+namespace {
+
+bool outputPass = false;  // emitted bytes are shown and written
+
+}  // namespace
+
+void resetOutput() {
     locationCounters = LocationCounters{{0, 0, 0}, Absolute};
     listingOn = false;
     hexOn = false;
     objectOn = false;
+    outputPass = false;
     resetHexFile();
-    objReset();
+    resetObjectFile();
     resetListingLine();
 }
 
@@ -27,6 +34,10 @@ void resetCounters() {
     locationCounters.counter[Absolute] = 0;
     locationCounters.counter[Relocatable] = 0;
     locationCounters.current = Absolute;
+}
+
+void setOutputPass(bool on) {
+    outputPass = on;
 }
 
 void bumpCounter() {
@@ -51,7 +62,7 @@ void selectSection(Section section) {
 }
 
 void emitByte(Byte byte, int position, bool wordFlag, RelocKind kind) {
-    if (passNumber > 1) {
+    if (outputPass) {
         formatHexByte(byte, listingLine, ByteFieldColumn[position]);
         if (kind != Absolute) listingLine[RelocMarkColumn] = '"';
         // The object writer reads the counter before it moves: the byte's own address.

@@ -10,11 +10,16 @@ namespace output {
 
 // Start-up state of the whole output module: counters, switches, error
 // count, hex line and object buffer.
-void initOutput();
+void resetOutput();
 
 // Start of a pass: absolute and relocatable counters 0, absolute section
 // current. The external counter keeps its value.
 void resetCounters();
+
+// Whether this is the pass that makes the output (the second): only then do
+// emitted bytes reach the listing line and the object writer. In the first
+// they only advance the counters.
+void setOutputPass(bool on);
 
 void bumpCounter();
 

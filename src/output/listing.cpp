@@ -11,25 +11,6 @@
 
 namespace output {
 
-const ErrorLetter ErrorLetters[16] = {
-    {'V', "value out of range"},
-    {'\'', "character constant without its closing quote"},
-    {'T', "text left over after a complete statement"},
-    {'X', "relocation error"},
-    {'U', "undefined symbol"},
-    {')', "missing closing parenthesis"},
-    {'Q', "operand that is not a number, character constant, name or parenthesised expression"},
-    {'R', "invalid register name"},
-    {'D', "invalid register pair for the instruction"},
-    {'H', "MOV with M as both operands (the code of HLT)"},
-    {',', "comma missing between two operands"},
-    {'A', ".ASCII string not closed before the end of the line"},
-    {'G', ".GLOBL item that is not a name"},
-    {'M', "symbol defined twice"},
-    {'O', "name pool full"},
-    {'S', "symbol table full"},
-};
-
 char listingLine[ListingFieldColumns];  // the fields of the line being built, as printed
 
 namespace {
@@ -104,7 +85,7 @@ void writeErrorSummary(platform::OutputFile& file, std::uint64_t errors) {
     if (errors == 0) {
         platform::writeText(file, " No errors.");
     } else {
-        platform::writeNumber(file, errors, 6);
+        platform::writeNumber(file, errors, ErrorCountWidth);
         platform::writeText(file, " errors.");  // the plural also for one
     }
 }

@@ -7,27 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "output/listing_layout.h"
 #include "platform/output_file.h"
 #include "types/types.h"
 
 namespace output {
 
-// The listing line is kept as the image of its first 16 columns, so that the
-// fields are written where they will be printed.
-inline constexpr int ListingFieldColumns = 16;
-inline constexpr int ErrorColumn = 0;
-inline constexpr int AddressColumn = 2;
-inline constexpr int SectionMarkColumn = 6;
-inline constexpr int ByteFieldColumn[4] = {0, 7, 10, 13};  // indexed by position 1 to 3
-inline constexpr int RelocMarkColumn = 15;
-
-// The sixteen error letters and what each says.
-struct ErrorLetter {
-    char letter;
-    const char* meaning;
-};
-extern const ErrorLetter ErrorLetters[16];
-
+// The listing line is kept as the image of its first 16 columns
+// (listing_layout.h), so that the fields are written where they will be
+// printed.
 void resetListingLine();
 
 // Records the letter unless the line already has one; counts the line once.
@@ -47,7 +35,8 @@ void writeListingText(const char* text, std::size_t length);
 std::uint64_t closeOutputs();
 
 // The count line that ends both the listing and the console output:
-// " No errors." or the count right-aligned in six columns and " errors.".
+// " No errors." or the count right-aligned in ErrorCountWidth columns and
+// " errors.".
 void writeErrorSummary(platform::OutputFile& file, std::uint64_t errors);
 
 // Closes whatever is open without writing more: the cleanup after a fatal
@@ -70,11 +59,7 @@ inline constexpr std::array<HexPair, 256> HexPairs = [] {
     return pairs;
 }();
 
-inline char hexDigit(unsigned digit) {
-    return HexDigits[digit & 0xF];
-}
-
-inline void formatHexByte(Byte value, char* array, int index) {
+inline void formatHexByte(Byte value, char* array, std::size_t index) {
     array[index] = HexPairs[value].high;
     array[index + 1] = HexPairs[value].low;
 }

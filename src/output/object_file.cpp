@@ -35,7 +35,7 @@ Word currentCounter() {
 
 }  // namespace
 
-void objReset() {
+void resetObjectFile() {
     objectBuffer.recSection = Absolute;
     objectBuffer.recStart = 0;
     objectBuffer.recNext = 0;

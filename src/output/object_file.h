@@ -19,8 +19,6 @@ inline constexpr Byte RelocRecordType = 0x03;
 inline constexpr Byte EndRecordType = 0x01;
 inline constexpr Byte RelocatableEndRecordType = 0x81;
 
-void objReset();
-
 // Writes b to the object file when object output is on; folds it into the
 // checksum always.
 void objWriteByte(Byte b, Byte& checksum);

@@ -2,6 +2,7 @@
 // no other module touches.
 #pragma once
 
+#include "output/listing_layout.h"
 #include "types/types.h"
 
 namespace output {
@@ -14,7 +15,7 @@ struct LocationCounters {
 extern LocationCounters locationCounters;
 
 // The listing line being built, as its first 16 columns (listing.h).
-extern char listingLine[16];
+extern char listingLine[ListingFieldColumns];
 
 // The output switches: which outputs are open and receive what pass 2 makes.
 extern bool listingOn;
@@ -27,5 +28,8 @@ void appendHexPairs(const char* fields);
 void closeHexFile();
 void abandonHexFile();
 void resetHexFile();
+
+// The object writer's buffer and address (object_file.cpp).
+void resetObjectFile();
 
 }  // namespace output

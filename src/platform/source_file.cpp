@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "platform/file_calls.h"
@@ -16,28 +17,32 @@ namespace platform {
 namespace {
 
 constexpr std::size_t ReadBufferSize = std::size_t{1} << 16;
-constexpr unsigned char LineFeed = 0x0A;
-constexpr unsigned char CarriageReturn = 0x0D;
-constexpr unsigned char CtrlZ = 0x1A;
 
 // The one source file is module state, deliberately: one is open at a time.
 std::FILE* sourceHandle = nullptr;  // the open source, or null
 const char* sourceName = "";        // for failure reports
-constexpr std::size_t WordSize = sizeof(std::uint64_t);
-unsigned char readBuffer[ReadBufferSize + WordSize];  // the slack lets a word be read at any valid byte
+unsigned char readBuffer[ReadBufferSize + WordSlack];  // the slack lets a word be read at any valid byte
 std::size_t readPos = 0;  // next unread byte of readBuffer
 std::size_t readEnd = 0;  // end of the valid bytes of readBuffer
 
-constexpr std::uint64_t AddToReach20 = 0x6060606060606060;  // a byte of 20 hex or more gets its high bit
+// The bytes that stop the copying of a line, as a set of the 32 control
+// characters: every byte that is not text ends the line or is dropped, and
+// is one of them, so that controlBytes finds it.
+constexpr std::uint32_t LineStops = [] {
+    std::uint32_t stops = 0;
+    for (unsigned c = 0; c < 32; ++c) {
+        if (classifySourceByte(static_cast<unsigned char>(c)) != SourceByte::Text) stops |= 1u << c;
+    }
+    return stops;
+}();
 
-// The high bit of every byte of word that is below 20 hex, and nothing else:
-// the sum stays inside its byte, so no carry marks a neighbour.
-constexpr std::uint64_t controlBytes(std::uint64_t word) {
-    return ~(((word & LowBits) + AddToReach20) | word) & HighBits;
+constexpr bool onlyControlsStop() {
+    for (unsigned c = 32; c < 256; ++c) {
+        if (classifySourceByte(static_cast<unsigned char>(c)) != SourceByte::Text) return false;
+    }
+    return true;
 }
-
-// The control characters that stop the copying of a line: they end it or are dropped.
-constexpr std::uint32_t LineStops = (1u << LineFeed) | (1u << CarriageReturn) | (1u << CtrlZ);
+static_assert(onlyControlsStop(), "the word test looks for line ends among the control characters only");
 
 // How many of the first limit bytes at p come before a line feed, carriage
 // return or Ctrl-Z. Eight bytes are tested at a time for any control
@@ -45,8 +50,9 @@ constexpr std::uint32_t LineStops = (1u << LineFeed) | (1u << CarriageReturn) | 
 // word may reach past limit into the buffer's slack; what it finds there is
 // cut off.
 std::size_t ordinaryRun(const unsigned char* p, std::size_t limit) {
-    for (std::size_t run = 0; run < limit; run += WordSize) {
-        for (std::uint64_t controls = controlBytes(loadLittleEndian(p + run)); controls != 0; controls &= controls - 1) {
+    for (std::size_t run = 0; run < limit; run += sizeof(std::uint64_t)) {
+        std::uint64_t word = loadLittleEndian(p + run, std::end(readBuffer));
+        for (std::uint64_t controls = controlBytes(word); controls != 0; controls &= controls - 1) {
             std::size_t at = run + static_cast<std::size_t>(std::countr_zero(controls)) / 8;
             if (at >= limit) return limit;
             if ((LineStops >> p[at]) & 1u) return at;
@@ -96,8 +102,7 @@ bool readSourceLine(char* line) {
         readPos += run;
         if (stored == MaxLineLength) break;
         if (readPos == readEnd) continue;
-        unsigned char c = readBuffer[readPos++];
-        if (c != CarriageReturn) break;  // a line feed or a Ctrl-Z ends the line
+        if (classifySourceByte(readBuffer[readPos++]) == SourceByte::EndsLine) break;
     }
     line[stored] = '\0';
     return consumed;

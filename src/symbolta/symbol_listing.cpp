@@ -1,5 +1,6 @@
 #include "symbolta/symbol_listing.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "output/listing.h"
@@ -9,31 +10,17 @@ namespace symbolta {
 
 namespace {
 
-constexpr unsigned CellAlign = 26;
-constexpr unsigned LineWidth = 80;
-constexpr unsigned CellPrefix = 7;  // mark, four digits, kind mark, blank
-constexpr unsigned MaxListedName = LineWidth - CellPrefix;
+using output::MaxListedName;
+using output::SymbolCellAlign;
+using output::SymbolCellPrefix;
+using output::SymbolLineWidth;
 
 // The line being built, and how many characters it holds.
-char line[LineWidth];
-unsigned column = 0;
+char line[SymbolLineWidth];
+std::size_t column = 0;
 
-unsigned roundUpToCell(unsigned n) {
-    return (n + CellAlign - 1) / CellAlign * CellAlign;
-}
-
-void putHexDigit(unsigned digit) {
-    line[column++] = "0123456789ABCDEF"[digit & 0xF];
-}
-
-void putHexByte(unsigned byte) {
-    putHexDigit(byte >> 4);
-    putHexDigit(byte);
-}
-
-void putHexWord(Word word) {
-    putHexByte(word >> 8);
-    putHexByte(word & 0xFF);
+std::size_t roundUpToCell(std::size_t n) {
+    return (n + SymbolCellAlign - 1) / SymbolCellAlign * SymbolCellAlign;
 }
 
 void flushLine() {
@@ -49,17 +36,19 @@ void listSymbols() {
         const SymbolRecord& record = symbolAt(i);
         // A name longer than a whole line can show is cut, so that no line
         // runs past the 80th character.
-        unsigned length = record.nameLength < MaxListedName ? record.nameLength : MaxListedName;
-        unsigned width = roundUpToCell(length + CellPrefix);
+        std::size_t length = record.nameLength < MaxListedName ? record.nameLength : MaxListedName;
+        std::size_t width = roundUpToCell(length + SymbolCellPrefix);
         // The old rule looks at where the previous text ends; the second test
         // catches the cells it would let run past the line's end.
-        if (column > 0 && (column + width > LineWidth - 1 || roundUpToCell(column) + length + CellPrefix > LineWidth)) {
+        if (column > 0 && (column + width > SymbolLineWidth - 1 ||
+                           roundUpToCell(column) + length + SymbolCellPrefix > SymbolLineWidth)) {
             flushLine();
         }
-        while (column % CellAlign != 0) line[column++] = ' ';
+        while (column % SymbolCellAlign != 0) line[column++] = ' ';
         line[column++] = record.assigned ? '=' : ' ';
         if (record.defined) {
-            putHexWord(record.value);
+            output::formatHexWord(record.value, line + column);
+            column += 4;
         } else {
             std::memcpy(line + column, "****", 4);
             column += 4;
@@ -71,7 +60,6 @@ void listSymbols() {
     }
     if (column > 0) flushLine();
     output::writeListingText("", 0);
-    endFirstPassMode();
 }
 
 }  // namespace symbolta

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "output/listing.h"
 #include "platform/source_file.h"
@@ -13,9 +14,10 @@ namespace {
 
 // A capture may run past the pool's end, into this tail, so that the rest of
 // the line can still be scanned and an existing symbol still be found; no
-// name that reaches into the tail is ever entered.
+// name that reaches into the tail is ever entered. It is also the slack that
+// lets a word be read from any name's start (types/words.h).
 constexpr unsigned ScratchSize = platform::MaxLineLength;
-static_assert(ScratchSize >= NameReadAhead, "a word must be readable from any name's start");
+static_assert(ScratchSize >= WordSlack, "a word must be readable from any name's start");
 
 constexpr std::array<char, 256> UpperCase = [] {
     std::array<char, 256> map{};
@@ -31,6 +33,15 @@ SymbolRecord records[MaxSymbols];       // records[0 .. count-1], ascending by n
 std::uint64_t recordKeys[MaxSymbols];   // each record's prefixKey, in the records' order
 Word count = 0;                         // records in use
 bool externalsReplaceable = true;       // first pass: a definition may replace an external
+
+// -1, 0 or +1: by character code, a proper prefix first.
+int compareNames(NameRef x, NameRef y) {
+    Word common = x.length < y.length ? x.length : y.length;
+    int order = std::memcmp(namePool + x.start, namePool + y.start, common);
+    if (order != 0) return order < 0 ? -1 : 1;
+    if (x.length == y.length) return 0;
+    return x.length < y.length ? -1 : 1;
+}
 
 NameRef recordName(const SymbolRecord& record) {
     return NameRef{record.nameStart, record.nameLength};
@@ -54,7 +65,7 @@ constexpr std::array<std::uint64_t, KeyLength + 1> KeepFirst = [] {
 // (the capture scratch lies beyond the pool's end), so the key is one load
 // with the characters past a shorter name masked off.
 std::uint64_t prefixKey(NameRef name) {
-    return loadBigEndian(namePool + name.start) & KeepFirst[name.length < KeyLength ? name.length : KeyLength];
+    return loadBigEndian(namePool + name.start, std::end(namePool)) & KeepFirst[name.length < KeyLength ? name.length : KeyLength];
 }
 
 // compareNames(record[position], name), with the name's key at hand.
@@ -77,11 +88,7 @@ std::size_t memoSlot(NameRef name, std::uint64_t key) {
     // Longer names tend to differ at their end (PRINT1234, PRINT1235), so
     // their last eight characters count too.
     std::uint64_t tail = name.length;
-    if (name.length > KeyLength) {
-        std::uint64_t last;
-        std::memcpy(&last, namePool + name.start + name.length - KeyLength, sizeof last);
-        tail ^= last;
-    }
+    if (name.length > KeyLength) tail ^= loadLittleEndian(namePool + name.start + name.length - KeyLength, std::end(namePool));
     std::uint64_t hash = (key ^ (tail * 0x9E3779B97F4A7C15)) * 0xD6E8FEB86659FD93;
     return static_cast<std::size_t>(hash >> (64 - MemoBits));
 }
@@ -131,7 +138,7 @@ bool insertSymbol(Word position, NameRef name) {
 
 }  // namespace
 
-void initSymbols() {
+void resetSymbols() {
     poolFillPos = 0;
     count = 0;
     externalsReplaceable = true;
@@ -167,14 +174,6 @@ bool nameEquals(NameRef name, const char* text) {
 
 bool isDotName(NameRef name) {
     return name.length == 1 && namePool[name.start] == '.';
-}
-
-int compareNames(NameRef x, NameRef y) {
-    Word common = x.length < y.length ? x.length : y.length;
-    int order = std::memcmp(namePool + x.start, namePool + y.start, common);
-    if (order != 0) return order < 0 ? -1 : 1;
-    if (x.length == y.length) return 0;
-    return x.length < y.length ? -1 : 1;
 }
 
 LookupResult lookupSymbol(NameRef& name) {
@@ -237,6 +236,10 @@ const SymbolRecord& symbolAt(Word position) {
 
 const char* nameText(NameRef name) {
     return namePool + name.start;
+}
+
+std::uint64_t nameWord(NameRef name) {
+    return loadLittleEndian(namePool + name.start, std::end(namePool));
 }
 
 unsigned poolFill() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "types/types.h"
 
@@ -24,7 +25,7 @@ inline constexpr std::array<bool, 256> NameChars = [] {
     return set;
 }();
 
-void initSymbols();
+void resetSymbols();
 
 // Captures the identifier that starts at line[pos] into the pool, upper
 // case, and moves pos past it. A character that would land beyond the pool
@@ -40,9 +41,6 @@ bool nameEquals(NameRef name, const char* text);
 
 // Whether the name is ".", the location counter.
 bool isDotName(NameRef name);
-
-// -1, 0 or +1: by character code, a proper prefix first.
-int compareNames(NameRef x, NameRef y);
 
 struct LookupResult {
     Word position;  // the record's place, valid until the next name is entered
@@ -71,10 +69,11 @@ Word symbolCount();
 const SymbolRecord& symbolAt(Word position);
 const char* nameText(NameRef name);  // the name's characters in the pool (not NUL-ended)
 
-// From where any name starts, this many characters can be read, whatever
-// the name's length: the capture scratch lies beyond the pool's end. Readers
-// take a short name's characters as one word and mask off the rest.
-inline constexpr unsigned NameReadAhead = 8;
+// The eight characters from the name's start as one word, the first in the
+// low byte (types/words.h), whatever the name's length: what follows a
+// shorter name is left for the caller to mask off.
+std::uint64_t nameWord(NameRef name);
+
 unsigned poolFill();
 
 }  // namespace symbolta

@@ -54,7 +54,3 @@ struct SymbolRecord {
     RelocKind kind;
     Word value;
 };
-
-// 1 in the first pass, 2 in the second. Whatever acts in the second pass only
-// tests whether it is greater than 1.
-extern Word passNumber;

@@ -107,7 +107,7 @@ TEST_F(Counters, EmitByteFillsTheListingLineInPassTwoOnly) {
     output::emitByte(0x00, 1, true, External);
     EXPECT_EQ(fields(), "       00      \"");
 
-    passNumber = 1;
+    output::setOutputPass(false);
     output::resetListingLine();
     output::emitByte(0x3E, 1, false, Absolute);
     output::emitByte(0x00, 2, true, Relocatable);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "as85/driver.h"
 #include "as85/scanner.h"
 #include "output/counters.h"
 #include "output/listing.h"
@@ -15,12 +16,9 @@
 
 namespace unit {
 
-// Every module as at start-up, no file open.
-inline void resetModules(Word pass = 2) {
-    output::initOutput();
-    symbolta::initSymbols();
-    as85::resetScanner();
-    passNumber = pass;
+// Every module as at start-up, no file open, in the given pass.
+inline void resetModules(int pass = 2) {
+    as85::resetModules(pass);
 }
 
 // Makes text the current source line (NULs included), with a blank listing

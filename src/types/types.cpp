@@ -1,3 +1,0 @@
-#include "types/types.h"
-
-Word passNumber = 1;
