@@ -178,6 +178,7 @@ constexpr std::size_t slotOf(std::uint64_t key) {
 }
 
 constexpr std::size_t SlotCount = std::size_t{1} << HashBits;
+static_assert(SlotCount == MnemonicSlotCount);
 
 using SlotArray = std::array<std::uint8_t, SlotCount>;
 using KeyArray = std::array<std::uint64_t, MnemonicCount>;
@@ -206,13 +207,22 @@ constexpr bool everyNameHasItsOwnSlot() {
 }
 static_assert(everyNameHasItsOwnSlot(), "the hash index must give every name a slot of its own");
 
+// The name's padded key. Identifiers are captured upper case, so the key is
+// already case-blind.
+std::uint64_t keyOf(NameRef name) {
+    return (symbolta::nameWord(name) & KeepLow[name.length]) | Padding[name.length];
+}
+
 }  // namespace
+
+std::size_t mnemonicSlot(NameRef name) {
+    return slotOf(keyOf(name));
+}
 
 MnemonicMatch lookupMnemonic() {
     MnemonicMatch match{0, 0};
     if (tokenKind != Identifier || tokenName.length > MnemonicLength) return match;
-    // Identifiers are captured upper case, so the key is already case-blind.
-    std::uint64_t key = (symbolta::nameWord(tokenName) & KeepLow[tokenName.length]) | Padding[tokenName.length];
+    std::uint64_t key = keyOf(tokenName);
     std::size_t slot = Slots[slotOf(key)];
     if (slot == 0 || Keys[slot - 1] != key) return match;
     const MnemonicEntry& entry = Table[slot - 1];

@@ -2,6 +2,8 @@
 // table sorted by name, with the lookup that finds a statement's mnemonic.
 #pragma once
 
+#include <cstddef>
+
 #include "types/types.h"
 
 namespace as85 {
@@ -41,6 +43,12 @@ struct MnemonicMatch {
     Byte opcode;
     OperandFormat format;  // 0 when the current token names no mnemonic
 };
+
+// The slot of the hash index behind lookupMnemonic that a name of at most
+// six characters lands in, and the number of slots: for the tests that make
+// sure every slot turns away the names it does not hold.
+inline constexpr std::size_t MnemonicSlotCount = 512;
+std::size_t mnemonicSlot(NameRef name);
 
 // Looks the current token up, case-blind. When found, the token is consumed,
 // except after .ASCII, which reads its operand text itself: there only the

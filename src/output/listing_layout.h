@@ -4,6 +4,7 @@
 // are counted from 0 here; the user guide counts them from 1.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -61,10 +62,11 @@ inline constexpr std::array<ErrorLetter, 16> ErrorLetters = {{
 
 // The meaning of a letter, or null when it is none of the sixteen.
 constexpr const char* errorMeaning(char letter) {
-    for (const ErrorLetter& entry : ErrorLetters) {
-        if (entry.letter == letter) return entry.meaning;
-    }
-    return nullptr;
+    const auto* entry = std::find_if(ErrorLetters.begin(), ErrorLetters.end(),
+                                     [letter](const ErrorLetter& e) { return e.letter == letter; });
+    return entry != ErrorLetters.end() ? entry->meaning : nullptr;
 }
+
+static_assert(errorMeaning('X') != nullptr && errorMeaning('Z') == nullptr);
 
 }  // namespace output

@@ -82,9 +82,10 @@ int compareRecord(Word position, NameRef name, std::uint64_t key) {
 // slot. A position is always checked against the name before it is used, so
 // what is kept here can be stale but never wrong.
 constexpr unsigned MemoBits = 14;
-Word lastPosition[std::size_t{1} << MemoBits];
+static_assert(std::size_t{1} << MemoBits == MemoSlotCount);
+Word lastPosition[MemoSlotCount];
 
-std::size_t memoSlot(NameRef name, std::uint64_t key) {
+std::size_t slotOf(NameRef name, std::uint64_t key) {
     // Longer names tend to differ at their end (PRINT1234, PRINT1235), so
     // their last eight characters count too.
     std::uint64_t tail = name.length;
@@ -178,7 +179,7 @@ bool isDotName(NameRef name) {
 
 LookupResult lookupSymbol(NameRef& name) {
     std::uint64_t key = prefixKey(name);
-    std::size_t slot = memoSlot(name, key);
+    std::size_t slot = slotOf(name, key);
     Word lo = lastPosition[slot];
     bool present = holdsName(lo, name, key);
     if (!present) {
@@ -244,6 +245,10 @@ std::uint64_t nameWord(NameRef name) {
 
 unsigned poolFill() {
     return poolFillPos;
+}
+
+std::size_t memoSlot(NameRef name) {
+    return slotOf(name, prefixKey(name));
 }
 
 }  // namespace symbolta

@@ -76,4 +76,9 @@ std::uint64_t nameWord(NameRef name);
 
 unsigned poolFill();
 
+// The slot of the look-up memo that a name lands in, and the number of
+// slots: for the tests that make names share one.
+inline constexpr std::size_t MemoSlotCount = 16384;
+std::size_t memoSlot(NameRef name);
+
 }  // namespace symbolta

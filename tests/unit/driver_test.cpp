@@ -102,6 +102,32 @@ TEST(Driver, LettersOfPassOneAloneAreNeitherShownNorCounted) {
     EXPECT_TRUE(endsWith(run.listing, "\r\n\r\n No errors.\r\n\r\n"));
 }
 
+// Pass 1 lets a definition replace an external name; pass 2 does not. Here
+// E is declared external, X is a label in the external section that ". = E"
+// opens, and then E is given a value: pass 1 takes it, so in pass 2 ". = E"
+// is an absolute 100H and X meets its own pass-1 definition (0000, external)
+// at another address, which is a redefinition: 'M', and X keeps 0000.
+TEST(Driver, PassTwoTreatsAnExternalReplacedInPassOneAsDefined) {
+    auto run = as85test::assemble(
+        "        .GLOBL  E\n"
+        "        . = E\n"
+        "X:      NOP\n"
+        "E = 100H\n"
+        "        JMP X\n"
+        "        .END\n");
+    EXPECT_EQ(as85test::symbolLines(run), (Lines{"=0100  E" + blanks(18) + " 0000E X"}));
+    EXPECT_EQ(as85test::bodyLines(run), (Lines{
+                                            "                        .GLOBL  E",
+                                            "                        . = E",
+                                            "M 0100 00       X:      NOP",
+                                            "                E = 100H",
+                                            "  0101 C3 00 00\"        JMP X",
+                                            "                        .END",
+                                        }));
+    EXPECT_EQ(run.hex, "00C30000\r\n");
+    EXPECT_EQ(run.console, Banner + "     1 errors.\r\n");
+}
+
 TEST(Driver, SummaryCountsLinesWithALetter) {
     struct Case {
         int faultyLines;

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Mutation check of the fast paths: for each mutation in scripts/mutations.txt
+# (one line of the product changed), build a copy of the tree with it and
+# run every test. A mutation the tests let through is a line no test guards.
+#
+#   bash scripts/mutate.sh [PATTERN]   only the mutations whose name matches
+#
+# Each line of mutations.txt: name | file | text | replacement, split at " | ";
+# text must occur exactly once in file. The copy and its build live in
+# build-mutate/, so the working tree is never changed. Ends with a table:
+# killed (a test failed), survived, or no-build (the mutation does not compile,
+# which says nothing about the tests).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+pattern=${1:-}
+work="$root/build-mutate"
+tree="$work/tree"
+build="$work/build"
+results="$work/results.txt"
+mkdir -p "$work"
+: > "$results"
+
+sync_tree() {
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    cp -r CMakeLists.txt src tests examples doc README.md "$tree"/
+}
+
+sync_tree
+cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=ON >/dev/null
+cmake --build "$build" >/dev/null
+ctest --test-dir "$build" -j "$(nproc)" >/dev/null || { echo "the unmutated tree fails its tests" >&2; exit 1; }
+
+while IFS= read -r line; do
+    case "$line" in ''|'#'*) continue ;; esac
+    name=${line%% | *}
+    [ -n "$pattern" ] && [[ "$name" != *$pattern* ]] && continue
+    sync_tree
+    if ! python3 - "$tree" "$line" <<'PY'
+import sys
+tree, line = sys.argv[1], sys.argv[2]
+name, path, text, replacement = line.split(' | ', 3)
+full = f'{tree}/{path}'
+source = open(full).read()
+if source.count(text) != 1:
+    sys.exit(f'{name}: the text occurs {source.count(text)} times in {path}')
+open(full, 'w').write(source.replace(text, replacement))
+PY
+    then
+        echo "stale     $name" | tee -a "$results"
+        continue
+    fi
+    if ! cmake --build "$build" >/dev/null 2>&1; then
+        echo "no-build  $name" | tee -a "$results"
+    elif ctest --test-dir "$build" -j "$(nproc)" --stop-on-failure >"$work/last.txt" 2>&1; then
+        echo "SURVIVED  $name" | tee -a "$results"
+    else
+        failed=$(grep -m1 -oE '[0-9]+ - [^ ]+ \((Failed|SEGFAULT|Subprocess aborted|Exception)' "$work/last.txt" | head -1 || true)
+        echo "killed    $name   ($failed)" | tee -a "$results"
+    fi
+done < scripts/mutations.txt
+
+# Leave the copy as the tree is, so that the next run starts from a clean build.
+sync_tree
+echo
+grep -c '^killed' "$results" | xargs printf 'killed: %s\n' || true
+grep -c '^SURVIVED' "$results" | xargs printf 'survived: %s\n' || true
