@@ -6,8 +6,9 @@
 #   bash scripts/mutate.sh [PATTERN]   only the mutations whose name matches
 #
 # Each line of mutations.txt: name | file | text | replacement, split at " | ";
-# text must occur exactly once in file. The copy and its build live in
-# build-mutate/, so the working tree is never changed. Ends with a table:
+# text must occur exactly once in file. The tree is copied once, as it is
+# when the script starts, into build-mutate/ with its build, so the working
+# tree is never changed and may change meanwhile. Ends with a table:
 # killed (a test failed), survived, or no-build (the mutation does not compile,
 # which says nothing about the tests).
 set -euo pipefail
@@ -15,16 +16,21 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 pattern=${1:-}
 work="$root/build-mutate"
+base="$work/base"
 tree="$work/tree"
 build="$work/build"
 results="$work/results.txt"
-mkdir -p "$work"
+rm -rf "$base"
+mkdir -p "$base"
 : > "$results"
+git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - | tar -xf - -C "$base"
 
+# The copy back as the script found the tree. Only files whose content
+# differs are written, with a new time stamp, so that the build redoes
+# exactly what the last mutation touched.
 sync_tree() {
-    rm -rf "$tree"
     mkdir -p "$tree"
-    cp -r CMakeLists.txt src tests examples doc README.md "$tree"/
+    rsync -r --checksum --delete "$base"/ "$tree"/
 }
 
 sync_tree
@@ -59,7 +65,7 @@ PY
         failed=$(grep -m1 -oE '[0-9]+ - [^ ]+ \((Failed|SEGFAULT|Subprocess aborted|Exception)' "$work/last.txt" | head -1 || true)
         echo "killed    $name   ($failed)" | tee -a "$results"
     fi
-done < scripts/mutations.txt
+done < "$base/scripts/mutations.txt"
 
 # Leave the copy as the tree is, so that the next run starts from a clean build.
 sync_tree
