@@ -74,7 +74,7 @@ Case loadCase(const std::string& name) {
     c.folder = CasesFolder / name;
     for (const auto& entry : fs::directory_iterator(c.folder)) {
         const std::string file = entry.path().filename().string();
-        if (entry.is_regular_file() && file != "args") c.inputs.push_back(file);
+        if (entry.is_regular_file() && file != "args" && file != "NOTE.md") c.inputs.push_back(file);
     }
     for (const auto& entry : fs::directory_iterator(c.folder / "expected")) {
         const std::string file = entry.path().filename().string();
@@ -82,6 +82,7 @@ Case loadCase(const std::string& name) {
     }
     std::sort(c.inputs.begin(), c.inputs.end());
     std::sort(c.outputs.begin(), c.outputs.end());
+    EXPECT_TRUE(fs::exists(c.folder / "NOTE.md")) << "a case says in NOTE.md how its expected files were worked out";
 
     if (fs::exists(c.folder / "args")) {
         std::istringstream lines(readFile(c.folder / "args"));
