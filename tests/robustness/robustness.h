@@ -10,12 +10,7 @@
 
 namespace robustness {
 
-inline constexpr std::string_view Banner =
-    "\r\n"
-    " Orsaketh\r\n"
-    "                Veltrandor\r\n"
-    "       ******* 8085/8080 Cross Assembler *******\r\n"
-    "\r\n";
+using as85test::Banner;
 
 // The console of a run that ended with a file-failure report.
 std::string failureConsole(std::string_view operation, const std::string& name, int errorNumber);

@@ -9,6 +9,14 @@
 
 namespace as85test {
 
+// What every run of the program prints first.
+inline const std::string Banner =
+    "\r\n"
+    " Orsaketh\r\n"
+    "                Veltrandor\r\n"
+    "       ******* 8085/8080 Cross Assembler *******\r\n"
+    "\r\n";
+
 struct Assembly {
     int status = 0;
     std::string console;  // everything written to the console

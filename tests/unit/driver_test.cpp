@@ -11,12 +11,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string Banner =
-    "\r\n"
-    " Orsaketh\r\n"
-    "                Veltrandor\r\n"
-    "       ******* 8085/8080 Cross Assembler *******\r\n"
-    "\r\n";
+using as85test::Banner;
 
 std::string blanks(std::size_t n) {
     return std::string(n, ' ');

@@ -6,12 +6,7 @@ using as85test::assemble;
 
 namespace {
 
-const char* const Banner =
-    "\r\n"
-    " Orsaketh\r\n"
-    "                Veltrandor\r\n"
-    "       ******* 8085/8080 Cross Assembler *******\r\n"
-    "\r\n";
+using as85test::Banner;
 
 TEST(WholeRun, FiveLineProgramGivesListingHexAndSummary) {
     auto run = assemble(
