@@ -204,6 +204,10 @@ int currentPass() {
     return run.pass;
 }
 
+StartAddress startAddress() {
+    return StartAddress{run.startGiven, run.start};
+}
+
 void resetModules(int pass) {
     output::resetOutput();
     symbolta::resetSymbols();

@@ -14,6 +14,13 @@ void setStartAddress(ExprResult start);
 // The pass under way: 1 fills the symbol table, 2 makes the output.
 int currentPass();
 
+// The start address that the last run's .END named, if it named one.
+struct StartAddress {
+    bool given;
+    ExprResult address;
+};
+StartAddress startAddress();
+
 // Every module as at start-up and the run state at the start of the given
 // pass, no file open: the run's first step, and any test's that drives the
 // modules directly.

@@ -94,7 +94,8 @@ Assembly assemble(std::string_view source, std::string_view fileName) {
     writeWhole(sourcePath, source);
 
     result.exitStatus = runAssembler(sourcePath, result.console);
-    if (as85::startGiven && as85::startKind == Absolute) result.start = as85::startAddress;
+    as85::StartAddress start = as85::startAddress();
+    if (start.given && start.address.kind == Absolute) result.start = start.address.value;
     fs::path listingPath = outputPath(sourcePath, ".LST");
     result.listing = readWhole(listingPath);
     result.hex = readWhole(outputPath(sourcePath, ".HEX"));
