@@ -62,8 +62,9 @@ PY
     elif ctest --test-dir "$build" -j "$(nproc)" --stop-on-failure >"$work/last.txt" 2>&1; then
         echo "SURVIVED  $name" | tee -a "$results"
     else
-        failed=$(grep -m1 -oE '[0-9]+ - [^ ]+ \((Failed|SEGFAULT|Subprocess aborted|Exception)' "$work/last.txt" | head -1 || true)
-        echo "killed    $name   ($failed)" | tee -a "$results"
+        failed=$(grep -m1 -E '\*\*\*(Failed|Exception)|SEGFAULT|Subprocess aborted' "$work/last.txt" |
+            sed -E 's/.*Test +#[0-9]+: ([^ ]+).*/\1/' || true)
+        echo "killed    $name   (first failure: $failed)" | tee -a "$results"
     fi
 done < "$base/scripts/mutations.txt"
 

@@ -271,12 +271,16 @@ TEST_P(Directives, ListingHexAndCount) {
     const DirectiveCase& c = GetParam();
     auto result = assemble(c.source);
     EXPECT_EQ(bodyLines(result), c.lines);
-    if (c.hex) EXPECT_EQ(result.hex, *c.hex);
-    if (c.summary != nullptr) EXPECT_TRUE(result.console.ends_with(std::string(c.summary) + "\r\n")) << result.console;
+    if (c.hex) {
+        EXPECT_EQ(result.hex, *c.hex);
+    }
+    if (c.summary != nullptr) {
+        EXPECT_TRUE(result.console.ends_with(std::string(c.summary) + "\r\n")) << result.console;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Directives, ::testing::ValuesIn(directiveCases()),
-                         [](const ::testing::TestParamInfo<DirectiveCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<DirectiveCase>& caseInfo) { return caseInfo.param.name; });
 
 // Nothing after the .END line is read: not listed, not assembled, not entered
 // in the symbol table.
