@@ -25,6 +25,7 @@ void createOutputFile(OutputFile& file, const char* name) {
     file.used = 0;
     file.isConsole = false;
     file.rawBytes = false;
+    file.unfinished = false;
     FileOpened opened = openRetrying(name, "wb");
     file.handle = opened.file;
     if (file.handle == nullptr) failFile("Create : ", name, opened.error, ExitCreateFailed);
