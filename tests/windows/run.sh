@@ -312,6 +312,23 @@ for row in "${name_cases[@]}"; do
 done
 note "as85: ${#name_cases[@]} Windows file names checked"
 
+# The companion writes beside the listing, whatever the current folder:
+# C:\WORK\PROG.LST gives C:\WORK\PROG.IHX, also when named as ..\PROG.LST.
+for row in '#C:\WORK\PROG.LST' 'WORK\SUB#..\PROG.LST'; do
+  IFS='#' read -r cwd listing <<<"$row"
+  rm -rf "${drive_c:?}/WORK"
+  mkdir -p "$drive_c/WORK/SUB"
+  cp "$reference/PROG.LST" "$drive_c/WORK/"
+  folder=$drive_c/${cwd//\\//}
+  status=0
+  (cd "$folder" && wine "$unpacked/as85lst.exe" ihex "$listing" </dev/null >/dev/null 2>&1) || status=$?
+  label="as85lst ihex $listing (in C:\\$cwd)"
+  [ "$status" = 0 ] || fail "$label: exit status $status, not 0"
+  cmp -s "$drive_c/WORK/PROG.IHX" "$work/as85lst-ihex/linux/multiply.IHX" \
+    || fail "$label: C:\WORK\PROG.IHX is missing or differs from the Linux build's"
+done
+note "as85lst: Windows file names checked"
+
 # --- The guide's first steps in cmd.exe ----------------------------------------
 
 # The commands of the guide's section "On Windows", run by cmd.exe as a user
