@@ -21,6 +21,7 @@ fail() {
     exit 1
 }
 
+[ -f "$build/CMakeCache.txt" ] || fail "$build is not a build folder: build first (bash scripts/test.sh release)"
 rm -f "$build"/as85_*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/as85_*.deb)
