@@ -26,17 +26,29 @@ run_start=$SECONDS
 
 elapsed() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
+# Sets cpu to the processor seconds used so far by the stages' processes.
+# On a shared machine the wall time says little; this says what a stage
+# costs. (Not called in a $(...): a subshell would count its own children.)
+count_processor_seconds() {
+    times >"$logs/.times"
+    cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+                         print int(u[1] * 60 + u[2] + s[1] * 60 + s[2]) }' "$logs/.times")
+}
+
 # stage NAME TITLE COMMAND [ARGUMENT...]
 stage() {
     local name=$1 title=$2
     shift 2
     known+=("$name")
     if [ "$only" != "  " ] && [[ $only != *" $name "* ]]; then return 0; fi
-    local log=$logs/$name.log start=$SECONDS status=0
+    local log=$logs/$name.log start=$SECONDS status=0 cpu_start
+    count_processor_seconds
+    cpu_start=$cpu
     printf '%-10s %s\n' "$name" "$title"
     "$@" >"$log" 2>&1 </dev/null || status=$?
     local took
-    took=$(elapsed $((SECONDS - start)))
+    count_processor_seconds
+    took="$(elapsed $((SECONDS - start))) ($(elapsed $((cpu - cpu_start))) processor)"
     if [ "$status" -eq 77 ] && [ "${CI:-}" != true ]; then
         printf '%-10s skipped in %s: %s\n' "$name" "$took" "$(tail -n 1 "$log")"
         skipped+=("$name")
@@ -95,4 +107,5 @@ for name in $only; do
 done
 summary="$passed passed, 0 failed"
 [ ${#skipped[@]} -gt 0 ] && summary="$summary, ${#skipped[@]} skipped (${skipped[*]})"
-echo "$summary in $(elapsed $((SECONDS - run_start)))"
+count_processor_seconds
+echo "$summary in $(elapsed $((SECONDS - run_start))) ($(elapsed "$cpu") processor)"
