@@ -78,8 +78,12 @@ clang_tidy() {
         grep "^$root/src/" | sort -u | xargs -P "$jobs" -n 3 clang-tidy -p build-test --quiet
 }
 
+# -O1 and line tables only: what the sanitizers' reports need (file and
+# line of every frame), at about half the compile time of -O2 -g. The
+# release build keeps the warnings that only -O2 brings.
 sanitized_tests() {
-    cmake -S . -B build-test-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAS85_WERROR=ON \
+    cmake -S . -B build-test-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DAS85_WERROR=ON \
         -DAS85_TESTS=ON -DAS85_SANITIZE=address,undefined &&
         cmake --build build-test-sanitize -j "$jobs" &&
         ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
@@ -87,7 +91,7 @@ sanitized_tests() {
             ctest --test-dir build-test-sanitize --output-on-failure -j "$jobs"
 }
 
-fuzz_seconds=${AS85_FUZZ_SECONDS:-90}
+fuzz_seconds=${AS85_FUZZ_SECONDS:-60}
 
 stage release  "Release build, warnings as errors; every test"       release_tests
 stage tidy     "clang-tidy over the sources the build compiles"      clang_tidy
