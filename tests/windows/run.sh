@@ -150,7 +150,7 @@ compare() {
   for side in linux windows; do
     mkdir -p "$case/$side"
     if [ -d "$inputs" ]; then
-      find "$inputs" -maxdepth 1 -type f ! -name args -exec cp {} "$case/$side/" \;
+      find "$inputs" -maxdepth 1 -type f ! -name args ! -name NOTE.md -exec cp {} "$case/$side/" \;
     else
       cp "$inputs" "$case/$side/"
     fi
@@ -174,7 +174,7 @@ for folder in tests/golden/cases/*/; do
   if [ -f "$folder/args" ]; then
     mapfile -t args <"$folder/args"
   else
-    args=("$(cd "$folder" && find . -maxdepth 1 -type f ! -name args -printf '%f\n')")
+    args=("$(cd "$folder" && find . -maxdepth 1 -type f ! -name args ! -name NOTE.md -printf '%f\n')")
   fi
   compare "golden-$(basename "$folder")" "$(cat "$folder/expected/status")" "$folder" as85 "${args[@]}"
   count=$((count + 1))
