@@ -276,7 +276,10 @@ void Session::output(std::uint8_t port, std::uint8_t value) {
     events_ += tStateColumn(machine.tStates) + "  OUT " + hex2(port) + ": " + hex2(value) + "\n";
 }
 
+// SIM writes SOD whenever its bit 6 is set; only a change is news.
 void Session::serialOutput(bool level) {
+    if (level == sodLevel_) return;
+    sodLevel_ = level;
     events_ += tStateColumn(machine.tStates) + "  SOD " + (level ? "1" : "0") + "\n";
 }
 

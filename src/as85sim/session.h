@@ -128,6 +128,7 @@ private:
     std::string events_;  // OUT and SOD reports of the instruction being executed, shown after it
     std::map<std::uint8_t, bool> bdosWarned_;
     bool consoleMidLine_ = false;
+    bool sodLevel_ = false;  // the SOD latch is 0 after reset
 };
 
 // The registers, flags, memory and counts of a session as --set and

@@ -66,11 +66,12 @@ TEST(Ports, InputListsAreReadInOrderThenTheBusFloats) {
 }
 
 TEST(Ports, SodChangesAreReportedWithTheirTState) {
-    // 8085: MVI 7, SIM 4. Bit 6 enables the write of bit 7 to SOD.
-    const char* source = "        MVI A,0C0H\n        SIM\n        MVI A,40H\n        SIM\n        HLT\n";
+    // 8085: MVI 7, SIM 4. Bit 6 enables the write of bit 7 to SOD; the
+    // second SIM writes 1 again, which is no change.
+    const char* source = "        MVI A,0C0H\n        SIM\n        SIM\n        MVI A,40H\n        SIM\n        HLT\n";
     auto run = runSim({"-q", listingOf(source)});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(lines(run.out), (std::vector<std::string>{"        11  SOD 1", "        22  SOD 0"}));
+    EXPECT_EQ(lines(run.out), (std::vector<std::string>{"        11  SOD 1", "        26  SOD 0"}));
 }
 
 // RST 7.5 unmasked by SIM, then EI and HLT: the processor waits in HLT until
