@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
 #include "as85/driver.h"
 #include "as85lst/command_line.h"
+#include "platform/file_failure.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
 
 namespace playground {
@@ -16,17 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The one place where this layer reads and writes whole files.
+// An output the run did not write reads as empty.
 std::string readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeWhole(const fs::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    std::string content;
+    if (platform::readWholeFile(path.string(), content)) content.clear();
+    return content;
 }
 
 // A name from the page cannot reach outside the work folder.
@@ -80,8 +76,12 @@ int runCompanion(const std::vector<std::string>& args, std::string& messages) {
 
 }  // namespace
 
+// One folder per process, so that two processes (tests running side by
+// side) never empty each other's.
 std::string workFolder() {
-    return (fs::temp_directory_path() / "as85-playground").string();
+    static const std::string folder =
+        (fs::temp_directory_path() / ("as85-playground-" + std::to_string(std::random_device{}()))).string();
+    return folder;
 }
 
 Assembly assemble(std::string_view source, std::string_view fileName) {
@@ -91,7 +91,11 @@ Assembly assemble(std::string_view source, std::string_view fileName) {
     fs::remove_all(folder, ignored);
     fs::create_directories(folder);
     fs::path sourcePath = folder / plainName(fileName);
-    writeWhole(sourcePath, source);
+    if (platform::FileError error = platform::writeWholeFile(sourcePath.string(), source)) {
+        result.exitStatus = platform::ExitCreateFailed;
+        result.console = error.describe() + "\n";
+        return result;
+    }
 
     result.exitStatus = runAssembler(sourcePath, result.console);
     as85::StartAddress start = as85::startAddress();

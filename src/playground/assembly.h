@@ -27,7 +27,8 @@ struct Assembly {
 // PROG.ASM); the outputs are named after it as on the command line.
 Assembly assemble(std::string_view source, std::string_view fileName);
 
-// The folder in which the files of the last assembly lie.
+// The folder in which the files of the last assembly lie, the process's own
+// under the temporary folder.
 std::string workFolder();
 
 }  // namespace playground

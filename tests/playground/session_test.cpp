@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "playground/assembly.h"
+#include "playground/session.h"
+
+namespace {
+
+using playground::Ending;
+
+// The assemblies' folder goes when the test process ends.
+struct RemoveWorkFolder {
+    std::string folder = playground::workFolder();
+    ~RemoveWorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+} removeWorkFolder;
+
+// Assembles source and loads it; the test fails when either step does.
+void load(playground::Session& session, const char* source) {
+    playground::Assembly assembly = playground::assemble(source, "PROG.ASM");
+    ASSERT_NE(assembly.listing.find("No errors."), std::string::npos) << assembly.listing;
+    EXPECT_TRUE(session.load(assembly.listing, assembly.start, sim::Model::I8085).empty());
+}
+
+TEST(StepOver, ACallFromTheSameSiteDeeperDownDoesNotEndIt) {
+    playground::Session session;
+    load(session, R"(        .ABS
+        . = 100H
+START:  LXI SP,200H     ; 100
+        MVI B,3         ; 103
+        CALL DOWN       ; 105
+        HLT             ; 108
+DOWN:   DCR B           ; 109
+        RZ              ; 10A
+        CALL DOWN       ; 10B
+        RET             ; 10E
+        .END START
+)");
+    while (session.machine.cpu.pc != 0x10B) ASSERT_EQ(session.step(), Ending::Stepped);
+    ASSERT_EQ(session.machine.cpu.sp, 0x1FE);
+    // The inner calls come back to 10EH too, but with SP below 1FEH.
+    EXPECT_EQ(session.stepOver(1000), Ending::Returned);
+    EXPECT_EQ(session.machine.cpu.pc, 0x10E);
+    EXPECT_EQ(session.machine.cpu.sp, 0x1FE);
+    EXPECT_EQ(session.machine.cpu.b, 0);
+}
+
+TEST(StepOver, RstRunsItsRoutineAndAnyOtherInstructionIsAStep) {
+    playground::Session session;
+    load(session, R"(        .ABS
+        . = 8H
+        MVI A,55H
+        RET
+        . = 100H
+START:  LXI SP,200H     ; 100
+        RST 1           ; 103
+        MVI B,1         ; 104
+        HLT
+        .END START
+)");
+    EXPECT_EQ(session.stepOver(1000), Ending::Stepped);
+    EXPECT_EQ(session.machine.cpu.pc, 0x103);
+    EXPECT_EQ(session.stepOver(1000), Ending::Returned);
+    EXPECT_EQ(session.machine.cpu.pc, 0x104);
+    EXPECT_EQ(session.machine.cpu.a, 0x55);
+}
+
+// RST 6.5 and 5.5 are levels: a button raises one, and it falls once the
+// processor has taken it, so that a handler that enables interrupts again
+// runs once per press.
+TEST(Interrupts, ALevelRaisedByTheButtonIsServedOnce) {
+    for (auto [line, vector] : {std::pair{playground::Line::Rst65, "34H"}, std::pair{playground::Line::Rst55, "2CH"}}) {
+        playground::Session session;
+        std::string source = std::string("        .ABS\n        . = ") + vector +
+                             "\n        INR C\n        EI\n        RET\n"
+                             "        . = 100H\nSTART:  LXI SP,200H\n        MVI A,08H\n        SIM\n        EI\n"
+                             "SPIN:   JMP SPIN\n        .END START\n";
+        load(session, source.c_str());
+        EXPECT_EQ(session.run(100), Ending::Budget);
+        session.raise(line);
+        EXPECT_EQ(session.run(1000), Ending::Budget);
+        EXPECT_EQ(session.machine.cpu.c, 1) << vector;
+    }
+}
+
+TEST(Load, AListingWithErrorsIsRefusedAndALineWithoutBytesTakesNoBreakpoint) {
+    playground::Session session;
+    playground::Assembly faulty = playground::assemble("        JMP NOWHERE\n        .END\n", "PROG.ASM");
+    EXPECT_FALSE(session.load(faulty.listing, faulty.start, sim::Model::I8085).empty());
+    EXPECT_FALSE(session.loaded());
+
+    load(session, "        .ABS\n        . = 100H\n; nothing here\n        NOP\n        .END\n");
+    // Listing lines: the empty line after the (empty) symbol table, .ABS, the
+    // counter, the comment, then NOP.
+    EXPECT_FALSE(session.toggleBreakpoint(4));
+    EXPECT_TRUE(session.toggleBreakpoint(5));
+    EXPECT_EQ(session.lineAt(0x100), 5U);
+    EXPECT_FALSE(session.toggleBreakpoint(5));
+}
+
+TEST(Assembly, ANameFromThePageStaysInTheWorkFolderAndMessagesNameOnlyIt) {
+    for (const char* name : {"../../ESCAPE.ASM", "/tmp/ESCAPE.ASM", ".."}) {
+        playground::Assembly assembly = playground::assemble("        JMP NOWHERE\n        .END\n", name);
+        EXPECT_NE(assembly.listing.find("NOWHERE"), std::string::npos) << name;
+        EXPECT_EQ(assembly.diagnostics.find(playground::workFolder()), std::string::npos) << assembly.diagnostics;
+        EXPECT_EQ(assembly.intelHexLog.find(playground::workFolder()), std::string::npos) << assembly.intelHexLog;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(playground::workFolder()).parent_path().parent_path() /
+                                         "ESCAPE.LST"));
+    playground::Assembly named = playground::assemble("        JMP NOWHERE\n        .END\n", "../../ESCAPE.ASM");
+    EXPECT_EQ(named.diagnostics.rfind("ESCAPE.ASM:1: error U", 0), 0U) << named.diagnostics;
+}
+
+}  // namespace
