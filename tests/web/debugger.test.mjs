@@ -1,7 +1,7 @@
 // The simulator in the page, driven by its buttons: a breakpoint set by a
 // click on a listing line, Run, Step, Step over and Continue, with the
 // registers and T-states worked out by hand from the 8085's instruction
-// timings, and compared with as85sim on the same listing when it is built;
+// timings, and compared with as85sim on the same listing;
 // the interrupt buttons reaching their handlers; the page offline.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -62,10 +62,9 @@ async function clickListingLine(page, pattern) {
 }
 
 // as85sim on the command line's listing of the same source: its summary
-// of the registers after the run, or null when as85sim is not built.
+// of the registers after the run.
 function simulate(source, args) {
   const program = join(bin, 'as85sim');
-  if (!existsSync(program)) return null;
   const folder = mkdtempSync(join(tmpdir(), 'as85-web-sim-'));
   try {
     writeFileSync(join(folder, 'PROG.ASM'), source);
@@ -76,13 +75,16 @@ function simulate(source, args) {
   }
 }
 
-function assertLikeSimulator(source, args, state) {
+// as85sim ends with "PC=2007 A=05 BC=0300 DE=0000 HL=0000 SP=2100 FLAGS"
+// and "N instructions, M T-states".
+async function assertLikeSimulator(page, source, args, state) {
   const summary = simulate(source, args);
-  if (summary === null) return;
-  const match = summary.match(/(\d+) A=(\w\w) BC=(\w\w)\w\w DE=\w{4} HL=\w{4} SP=(\w{4})/);
+  const match = summary.match(/PC=(\w{4}) A=(\w\w) BC=(\w\w)\w\w DE=\w{4} HL=\w{4} SP=(\w{4}) (\S+)\n\d+ instructions?, (\d+) T-states/);
   assert.ok(match, summary);
-  assert.deepEqual({ cycles: Number(match[1]), A: match[2], B: match[3], SP: match[4] },
-    { cycles: state.cycles, A: state.A, B: state.B, SP: state.SP }, `as85sim ${args.join(' ')}`);
+  assert.deepEqual(
+    { PC: match[1], A: match[2], B: match[3], SP: match[4], flags: match[5], cycles: Number(match[6]) },
+    { PC: state.PC, A: state.A, B: state.B, SP: state.SP, flags: await textOf(page, '#flags'), cycles: state.cycles },
+    `as85sim ${args.join(' ')}`);
 }
 
 test('breakpoint, run, step, continue and step over give the registers and T-states of the manual', async () => {
@@ -93,7 +95,7 @@ test('breakpoint, run, step, continue and step over give the registers and T-sta
   await press(page, 'run');
   const first = await shown(page);
   assert.deepEqual(first, { A: '05', B: '03', SP: '2100', PC: '2007', cycles: 24, ending: 'breakpoint' });
-  assertLikeSimulator(countdown, ['--break', '2007'], first);
+  await assertLikeSimulator(page, countdown, ['--break', '2007'], first);
   assert.match(await page.$eval('#listing .current', (e) => e.textContent), /LOOP:\s+ADD B/);
 
   await press(page, 'step');
@@ -117,11 +119,11 @@ test('breakpoint, run, step, continue and step over give the registers and T-sta
   await press(page, 'step-over');
   const over = await shown(page);
   assert.deepEqual(over, { A: '0C', B: '00', SP: '2100', PC: '200F', cycles: 107, ending: 'returned' });
-  assertLikeSimulator(countdown, ['--break', '200F'], over);
+  await assertLikeSimulator(page, countdown, ['--break', '200F'], over);
   await press(page, 'step');
   const end = await shown(page);
   assert.deepEqual(end, { A: '0C', B: '00', SP: '2100', PC: '2010', cycles: 112, ending: 'stepped' });
-  assertLikeSimulator(countdown, [], end);
+  await assertLikeSimulator(page, countdown, [], end);
   assert.match(await textOf(page, '#next-instruction'), /halted/);
 
   // Run starts again from the top and, without the breakpoint, halts.
@@ -176,11 +178,25 @@ test('each interrupt button reaches its handler', async () => {
   }
 });
 
+test('a screenshot of a debugging session is saved for a person to look at', async () => {
+  const { page } = playground;
+  await chooseExample(page, 'multiply.asm');
+  await clickListingLine(page, /SKIP:\s+XCHG/);
+  await press(page, 'run');
+  await press(page, 'step');
+  mkdirSync(artifacts, { recursive: true });
+  const path = join(artifacts, 'playground.png');
+  await page.screenshot({ path, fullPage: true });
+  assert.ok(existsSync(path));
+});
+
 test('the page keeps working with the network cut off after loading, reload included', async () => {
   const { page } = playground;
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.reload();
   await page.waitForSelector('body[data-ready="1"]');
+  // Both: the server stops, and the page's own requests fail.
+  playground.stopServer();
   await page.setOfflineMode(true);
   try {
     await page.reload();
@@ -196,16 +212,4 @@ test('the page keeps working with the network cut off after loading, reload incl
   } finally {
     await page.setOfflineMode(false);
   }
-});
-
-test('a screenshot of a debugging session is saved for a person to look at', async () => {
-  const { page } = playground;
-  await chooseExample(page, 'multiply.asm');
-  await clickListingLine(page, /SKIP:\s+XCHG/);
-  await press(page, 'run');
-  await press(page, 'step');
-  mkdirSync(artifacts, { recursive: true });
-  const path = join(artifacts, 'playground.png');
-  await page.screenshot({ path, fullPage: true });
-  assert.ok(existsSync(path));
 });

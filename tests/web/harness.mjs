@@ -36,6 +36,11 @@ export async function openPlayground() {
   await page.waitForSelector('body[data-ready="1"]');
   return {
     browser, page, url, pageErrors,
+    // The site's server goes away, as the network would.
+    stopServer() {
+      server.close();
+      server.closeAllConnections();
+    },
     async close() {
       await browser.close();
       server.close();
