@@ -28,12 +28,21 @@ export async function openPlayground() {
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       `--user-data-dir=${profile}`],
   });
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1400, height: 1000 });
   const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="1"]');
+  let page;
+  try {
+    page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1000 });
+    page.on('pageerror', (error) => pageErrors.push(String(error)));
+    await page.goto(url);
+    await page.waitForSelector('body[data-ready="1"]');
+  } catch (error) {
+    // A page that never gets ready must not leave the browser running.
+    await browser.close();
+    server.close();
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   return {
     browser, page, url, pageErrors,
     // The site's server goes away, as the network would.
