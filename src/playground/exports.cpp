@@ -1,7 +1,10 @@
 #include "playground/exports.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "convert.h"
 #include "playground/assembly.h"
 #include "playground/session.h"
 #include "sim/disassembler.h"
@@ -13,6 +16,7 @@ namespace {
 playground::Assembly lastAssembly;
 playground::Session session;
 std::string reply;  // the string the last call that returns one handed out
+std::string conversion;  // what pg_convert made: the text or its refusals
 
 sim::Model modelOf(int model) {
     return model == 8080 ? sim::Model::I8080 : sim::Model::I8085;
@@ -157,6 +161,28 @@ const char* pg_events() {
         reply += '\n';
     }
     return reply.c_str();
+}
+
+int pg_convert(const char* source, const char* dialect) {
+    conversion.clear();
+    std::optional<as85conv::Dialect> named = as85conv::dialectNamed(dialect);
+    if (!named) return -1;
+    as85conv::Conversion result = as85conv::convert(source, *named);
+    if (result.refused.empty()) {
+        conversion = std::move(result.text);
+        return 0;
+    }
+    for (const as85conv::Refused& refusal : result.refused) {
+        conversion += std::to_string(refusal.line);
+        conversion += ": ";
+        conversion += refusal.reason;
+        conversion += '\n';
+    }
+    return static_cast<int>(result.refused.size());
+}
+
+const char* pg_conversion() {
+    return conversion.c_str();
 }
 
 }

@@ -48,4 +48,11 @@ void pg_set_sid(int level);
 // "T-STATES PORT VALUE" in decimal, PORT -1 for SOD.
 const char* pg_events();
 
+// Converts an Intel-style source (dialect intel, cpm or m80) into this
+// assembler's dialect; returns how many lines were refused, -1 for an
+// unknown dialect. pg_conversion then gives the converted text when none
+// was, else every refusal, "LINE: reason" a line.
+int pg_convert(const char* source, const char* dialect);
+const char* pg_conversion();
+
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "playground/assembly.h"
+#include "playground/exports.h"
 #include "playground/session.h"
 
 namespace {
@@ -112,6 +114,16 @@ TEST(Assembly, ANameFromThePageStaysInTheWorkFolderAndMessagesNameOnlyIt) {
                                          "ESCAPE.LST"));
     playground::Assembly named = playground::assemble("        JMP NOWHERE\n        .END\n", "../../ESCAPE.ASM");
     EXPECT_EQ(named.diagnostics.rfind("ESCAPE.ASM:1: error U", 0), 0U) << named.diagnostics;
+}
+
+TEST(Convert, GivesTheTextOrEveryRefusalByLine) {
+    ASSERT_EQ(pg_convert("        LXI H,1234H\n", "intel"), 0);
+    EXPECT_STREQ(pg_conversion(), "        LXI HL,1234H\n");
+    // Line 2 holds a macro; lines 1 and 3 alone would convert.
+    ASSERT_EQ(pg_convert("        NOP\nM       MACRO\n        ENDM\n", "m80"), 2);
+    const std::string refusals = pg_conversion();
+    EXPECT_EQ(refusals.rfind("2: ", 0), 0U) << refusals;
+    EXPECT_EQ(pg_convert("", "z80"), -1);
 }
 
 }  // namespace

@@ -82,3 +82,27 @@ test('the Intel HEX download is the companion\'s, and a listing with errors gets
   assert.equal(await page.$eval('#download-ihx', (b) => b.disabled), true);
   assert.match(await textOf(page, '#ihx-log'), /nothing written/);
 });
+
+test('an Intel-style source converted in the page assembles, and a refused line keeps the source', async () => {
+  const { page } = playground;
+  const intel = ['        ORG 100H', '        MVI A,10', '        LXI H,1234H', "        DB 'AB',0", '        END', ''].join('\n');
+  await assembleInPage(page, intel);
+  await page.select('#convert-dialect', 'intel');
+  await page.click('#convert');
+  await assembleInPage(page, await page.$eval('#source', (area) => area.value));
+  // Worked out from the 8080 manual: MVI A is 3E, LXI H is 21 with the low
+  // byte first, and DB lays its bytes down as written.
+  const bytes = (await textOf(page, '#listing')).split('\n')
+    .map((line) => line.match(/^ {2}([0-9A-F]{4}) ((?:[0-9A-F]{2} )*[0-9A-F]{2})/)).filter(Boolean)
+    .map(([, address, code]) => `${address} ${code}`);
+  assert.deepEqual(bytes, ['0100 3E 0A', '0102 21 34 12', '0105 41 42 00']);
+
+  const macro = ['        NOP', 'TWICE   MACRO', '        NOP', '        ENDM', '        END', ''].join('\n');
+  await assembleInPage(page, macro);
+  await page.click('#convert');
+  assert.equal(await page.$eval('#source', (area) => area.value), macro);
+  const refusals = await page.$$eval('#errors li', (lis) => lis.map((li) => li.textContent));
+  assert.ok(refusals.length > 0);
+  assert.match(refusals[0], /^2: \S/);
+  assert.deepEqual(playground.pageErrors, []);
+});

@@ -1,7 +1,7 @@
 // Starts the playground: loads the module, wires the editor to the assembler
 // and the assembler's output to the simulator's panels.
-import { loadModule, assemble } from './module.js';
-import { initEditor, sourceText, setSourceText } from './editor.js';
+import { loadModule, assemble, convert } from './module.js';
+import { initEditor, sourceText, setSourceText, jumpToLine } from './editor.js';
 import { showAssembly } from './listing.js';
 import { initExamples } from './examples.js';
 import { initDebugger } from './debugger.js';
@@ -9,6 +9,9 @@ import { initDebugger } from './debugger.js';
 const assembleButton = document.getElementById('assemble');
 const fileName = document.getElementById('file-name');
 const status = document.getElementById('status');
+const convertButton = document.getElementById('convert');
+const dialect = document.getElementById('convert-dialect');
+const errors = document.getElementById('errors');
 
 const firstProgram = `; Add the numbers 1 to 10 in A. Ctrl+Enter assembles.
         .ABS
@@ -32,6 +35,26 @@ function runAssembler() {
   document.dispatchEvent(new CustomEvent('assembled', { detail: result }));
 }
 
+// Replaces the source with its conversion; when a line is refused, lists the
+// refusals among the errors, each leading to its line, and keeps the source.
+function runConverter() {
+  const result = convert(sourceText(), dialect.value);
+  errors.replaceChildren();
+  if (result.refused === 0) {
+    setSourceText(result.text);
+    status.textContent = 'Converted: Ctrl+Enter assembles.';
+    return;
+  }
+  for (const refusal of result.text.split('\n').filter(Boolean)) {
+    const item = document.createElement('li');
+    item.textContent = refusal;
+    const line = parseInt(refusal, 10);
+    item.addEventListener('click', () => jumpToLine(line));
+    errors.append(item);
+  }
+  status.textContent = `Not converted: ${result.refused} line${result.refused > 1 ? 's' : ''} refused.`;
+}
+
 async function start() {
   try {
     await loadModule();
@@ -45,6 +68,8 @@ async function start() {
   initEditor({ onAssemble: runAssembler, initialText: firstProgram });
   assembleButton.addEventListener('click', runAssembler);
   assembleButton.disabled = false;
+  convertButton.addEventListener('click', runConverter);
+  convertButton.disabled = false;
   status.textContent = 'Ready.';
   document.body.dataset.ready = '1';
   try {

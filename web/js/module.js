@@ -21,6 +21,13 @@ export function assemble(source, fileName) {
   return result;
 }
 
+// The converter from Intel-style sources: { refused, text }, where text is the
+// converted source when refused is 0 and else the refusals, "LINE: reason" a line.
+export function convert(source, dialect) {
+  const refused = call('pg_convert', 'number', ['string', 'string'], [source, dialect]);
+  return { refused, text: call('pg_conversion', 'string', [], []) };
+}
+
 // The simulator. A model is 8085 or 8080; budgets are T-states.
 export const endings = ['stepped', 'halted', 'breakpoint', 'returned', 'budget'];
 export const loadProgram = (model) => call('pg_load', 'string', ['number'], [model]);
