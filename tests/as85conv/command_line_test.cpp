@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,13 +93,33 @@ TEST(CommandLine, FailuresOfTheCommandLineAndOfFiles) {
     }
 }
 
+// "as85conv X.Y.Z" and a line feed: three dot-separated runs of digits.
+bool isVersionLine(const std::string& text) {
+    const std::string name = "as85conv ";
+    if (text.rfind(name, 0) != 0 || text.size() < name.size() + 2 || text.back() != '\n') return false;
+    int parts = 1;
+    bool digitSeen = false;
+    for (std::size_t i = name.size(); i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digitSeen = true;
+        } else if (c == '.' && digitSeen) {
+            ++parts;
+            digitSeen = false;
+        } else {
+            return false;
+        }
+    }
+    return parts == 3 && digitSeen;
+}
+
 TEST(CommandLine, HelpAndVersion) {
     Outcome help = runConverter({"--help"});
     EXPECT_EQ(help.status, as85conv::ExitOk);
     EXPECT_EQ(help.out.rfind("Usage: as85conv", 0), 0u);
     Outcome version = runConverter({"--version"});
     EXPECT_EQ(version.status, as85conv::ExitOk);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("as85conv [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(isVersionLine(version.out)) << version.out;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "convert.h"
@@ -32,14 +31,26 @@ Memory placedBytes(const as85test::Assembly& assembly) {
     return memory;
 }
 
+bool isUpperHex(const std::string& text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return false;
+    for (std::size_t i = at; i < at + count; ++i) {
+        char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// Every "expect ADDR: XX XX ..." comment: four hex digits, a colon, then one
+// or more bytes, each a blank and two hex digits.
 Memory expectedBytes(const std::string& source) {
     Memory memory;
-    static const std::regex Expect("expect ([0-9A-F]{4}):((?: [0-9A-F]{2})+)");
-    for (std::sregex_iterator it(source.begin(), source.end(), Expect), end; it != end; ++it) {
-        unsigned address = static_cast<unsigned>(std::stoul((*it)[1].str(), nullptr, 16));
-        std::string bytes = (*it)[2].str();
-        for (std::size_t i = 1; i < bytes.size(); i += 3) {
-            memory[address++] = static_cast<unsigned>(std::stoul(bytes.substr(i, 2), nullptr, 16));
+    const std::string mark = "expect ";
+    for (std::size_t at = source.find(mark); at != std::string::npos; at = source.find(mark, at + 1)) {
+        std::size_t p = at + mark.size();
+        if (!isUpperHex(source, p, 4) || p + 4 >= source.size() || source[p + 4] != ':') continue;
+        unsigned address = static_cast<unsigned>(std::stoul(source.substr(p, 4), nullptr, 16));
+        for (p += 5; p < source.size() && source[p] == ' ' && isUpperHex(source, p + 1, 2); p += 3) {
+            memory[address++] = static_cast<unsigned>(std::stoul(source.substr(p + 1, 2), nullptr, 16));
         }
     }
     return memory;
