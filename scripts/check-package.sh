@@ -54,8 +54,12 @@ done
 for program in $(grep '^/usr/bin/' "$work/packaged"); do
     has "/usr/share/man/man1/$(basename "$program").1"
 done
-for required in /usr/bin/as85 /usr/bin/as85lst /usr/share/doc/as85/README.md /usr/share/doc/as85/as85lst.md; do
+for required in /usr/bin/as85 /usr/bin/as85lst /usr/share/doc/as85/README.md; do
     has "$required"
+done
+# The guide's chapters beside it, where its links lead.
+for chapter in doc/*.md doc/*.png; do
+    has "/usr/share/doc/as85/$chapter"
 done
 for example in examples/*.asm; do
     has "/usr/share/doc/as85/$example"

@@ -17,7 +17,11 @@ foreach(page IN LISTS pages)
     endif()
   endforeach()
 endforeach()
-foreach(installed bin/as85 bin/as85lst share/doc/as85/README.md share/doc/as85/examples/multiply.asm)
+# The guide's links hold once installed: each chapter and picture of doc/
+# stands in doc/ beside the README.
+file(GLOB chapters RELATIVE ${DOC_DIR} ${DOC_DIR}/*.md ${DOC_DIR}/*.png)
+list(TRANSFORM chapters PREPEND share/doc/as85/doc/)
+foreach(installed bin/as85 bin/as85lst share/doc/as85/README.md ${chapters} share/doc/as85/examples/multiply.asm)
   if(NOT EXISTS ${PREFIX}/${installed})
     message(FATAL_ERROR "install did not put ${installed} in place:\n${log}")
   endif()

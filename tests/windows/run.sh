@@ -73,6 +73,9 @@ for program in "${programs[@]}"; do
   [ -f "$unpacked/$program.exe" ] || fail "$archive.zip lacks $program.exe"
 done
 [ -f "$unpacked/README.md" ] || fail "$archive.zip lacks the guide README.md"
+for chapter in doc/*.md doc/*.png; do
+  cmp -s "$chapter" "$unpacked/$chapter" || fail "$archive.zip lacks the guide's $chapter or holds another version"
+done
 for example in examples/*.asm; do
   cmp -s "$example" "$unpacked/$example" || fail "$archive.zip lacks $example or holds another version"
 done
@@ -331,27 +334,27 @@ note "as85lst: Windows file names checked"
 
 # --- The guide's first steps in cmd.exe ----------------------------------------
 
-# The commands of the guide's section "On Windows", run by cmd.exe as a user
+# The commands of the guide's chapter on Windows, run by cmd.exe as a user
 # types them, on the archive unzipped where the guide says.
 rm -rf "$drive_c/as85"
 mkdir -p "$drive_c/as85"
 cp -r "$unpacked" "$drive_c/as85/"
 {
   echo '@echo off'
-  sed -n '/^## On Windows/,/^## [^O]/p' README.md | sed -n '/^```bat$/,/^```$/p' | sed '1d;$d'
+  sed -n '/^```bat$/,/^```$/p' doc/windows.md | sed '1d;$d'
 } | sed 's/$/\r/' >"$drive_c/first-steps.bat"
-grep -q 'as85 examples' "$drive_c/first-steps.bat" || fail "README: no cmd.exe commands found under 'On Windows'"
+grep -q 'as85 examples' "$drive_c/first-steps.bat" || fail "doc/windows.md: no cmd.exe commands found"
 (cd "$drive_c" && wine cmd /c 'C:\first-steps.bat') >"$work/first-steps.stdout" 2>&1 </dev/null || true
 # The assembler's console, then the companion's silence and status 0.
 cat "$work/example-multiply/linux.stdout" >"$work/first-steps.expected"
 printf '0\r\n' >>"$work/first-steps.expected"
 cmp -s "$work/first-steps.stdout" "$work/first-steps.expected" \
-  || fail "README's cmd.exe commands print $(printf %q "$(cat "$work/first-steps.stdout")")"
+  || fail "doc/windows.md's cmd.exe commands print $(printf %q "$(cat "$work/first-steps.stdout")")"
 installed=$drive_c/as85/$archive/examples
-cmp -s "$installed/multiply.LST" "$work/example-multiply/linux/multiply.LST" || fail "README's cmd.exe commands: multiply.LST"
-cmp -s "$installed/multiply.HEX" "$work/example-multiply/linux/multiply.HEX" || fail "README's cmd.exe commands: multiply.HEX"
-cmp -s "$installed/multiply.IHX" "$work/as85lst-ihex/linux/multiply.IHX" || fail "README's cmd.exe commands: multiply.IHX"
-note "README: the cmd.exe commands for Windows work"
+cmp -s "$installed/multiply.LST" "$work/example-multiply/linux/multiply.LST" || fail "doc/windows.md's cmd.exe commands: multiply.LST"
+cmp -s "$installed/multiply.HEX" "$work/example-multiply/linux/multiply.HEX" || fail "doc/windows.md's cmd.exe commands: multiply.HEX"
+cmp -s "$installed/multiply.IHX" "$work/as85lst-ihex/linux/multiply.IHX" || fail "doc/windows.md's cmd.exe commands: multiply.IHX"
+note "doc/windows.md: the cmd.exe commands work"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; the cases are in $work"
