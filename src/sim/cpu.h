@@ -17,8 +17,8 @@ using Word = std::uint16_t;
 enum class Model : std::uint8_t { I8085, I8080 };
 
 // The bits of F, as PUSH PSW stores them. On the 8085, V (bit 1) and K
-// (bit 5) are the flags of the undocumented instructions; on the 8080,
-// bit 1 always reads 1 and bits 3 and 5 always read 0.
+// (bit 5) are the flags of the undocumented instructions and bit 3 always
+// reads 0; on the 8080, bit 1 always reads 1 and bits 3 and 5 always read 0.
 inline constexpr Byte FlagS = 0x80;
 inline constexpr Byte FlagZ = 0x40;
 inline constexpr Byte FlagK = 0x20;
@@ -30,6 +30,8 @@ inline constexpr Byte FlagCY = 0x01;
 // The 8080's fixed bits of F.
 inline constexpr Byte Flags8080One = 0x02;
 inline constexpr Byte Flags8080Zero = 0x28;
+// The 8085's fixed bit of F: there is no bit 3, it reads 0.
+inline constexpr Byte Flags8085Zero = 0x08;
 
 // The interrupt masks of SIM and RIM (bits 2-0 of the accumulator).
 inline constexpr Byte MaskRst55 = 0x01;

@@ -553,10 +553,11 @@ template <Model M, int Op> void Machine::execute() {
     case 0xC1: c.setBc(pop()); break;  // POP
     case 0xD1: c.setDe(pop()); break;
     case 0xE1: c.setHl(pop()); break;
-    case 0xF1: {
+    case 0xF1: {  // POP PSW: F keeps only the bits the model's flag register has
         const Word psw = pop();
         c.a = static_cast<Byte>(psw >> 8);
-        c.f = finish<M>(static_cast<Byte>(psw));
+        if constexpr (M == Model::I8085) c.f = static_cast<Byte>(psw & ~Flags8085Zero);  // 8085: no bit 3
+        else c.f = finish<M>(static_cast<Byte>(psw));
         break;
     }
     case 0xE3: {  // XTHL

@@ -187,4 +187,36 @@ TEST(Undocumented, The8080sUnusedFlagBitsReadFixed) {
     EXPECT_EQ(m.cpu.f, sim::FlagS | sim::FlagAC | 0x02);
 }
 
+// POP PSW then PUSH PSW at 2000H with SP=2FFE: the F byte written back at
+// 2FFE is what the model's flag register kept of the popped byte. The 8085
+// has no bit 3 (bits 5 and 1 are K and V); on the 8080 bit 1 reads 1 and
+// bits 5 and 3 read 0.
+TEST(Undocumented, PushPswAfterPopPswStoresOnlyTheModelsFlagBits) {
+    struct Case {
+        sim::Model model;
+        sim::Byte popped, stored;
+    };
+    const Case cases[] = {
+        {sim::Model::I8085, 0xFF, 0xF7},
+        {sim::Model::I8085, 0x08, 0x00},
+        {sim::Model::I8085, 0x22, 0x22},
+        {sim::Model::I8080, 0xFF, 0xD7},
+        {sim::Model::I8080, 0x00, 0x02},
+        {sim::Model::I8080, 0x28, 0x02},
+    };
+    for (const Case& test : cases) {
+        sim::Machine m(test.model);
+        m.cpu.pc = 0x2000;
+        m.cpu.sp = 0x2FFE;
+        simtest::loadProgram(m, {0xF1, 0xF5}, 0x2000);  // POP PSW; PUSH PSW
+        simtest::loadProgram(m, {test.popped, 0x12}, 0x2FFE);
+        m.step();
+        m.step();
+        const char* model = test.model == sim::Model::I8085 ? "8085" : "8080";
+        EXPECT_EQ(m.cpu.sp, 0x2FFE) << model;
+        EXPECT_EQ(m.peek(0x2FFE), test.stored) << model << " popped " << std::hex << int(test.popped);
+        EXPECT_EQ(m.peek(0x2FFF), 0x12) << model;
+    }
+}
+
 }  // namespace
