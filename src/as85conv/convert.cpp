@@ -271,9 +271,16 @@ private:
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             lineNumber_ = i + 1;
             std::string out(lines_[i].text);
+            bool beforeEnd = !ended_;
             try {
+                // A longer line would be cut by as85 anyway; refusing it first
+                // also bounds the work and the depth of what it holds.
+                if (beforeEnd && lines_[i].text.size() > MaxLineLength) {
+                    throw Refusal("the line is longer than the " + std::to_string(MaxLineLength) +
+                                  " characters as85 reads in one line");
+                }
                 out = convertLine(lines_[i].text);
-                if (!ended_ && out.size() > MaxLineLength) {
+                if (beforeEnd && out.size() > MaxLineLength) {
                     throw Refusal("the converted line is longer than the " + std::to_string(MaxLineLength) +
                                   " characters as85 reads in one line");
                 }
@@ -331,8 +338,23 @@ private:
         case Node::Kind::Binary:
             break;
         }
-        Evaluation left = evaluate(*node.left, here);
-        Evaluation right = evaluate(*node.right, here);
+        // A long chain such as 1+2+3+... leans to the left: walk down its
+        // left side in a loop, so that its length costs no stack.
+        std::vector<const Node*> chain;
+        const Node* bottom = &node;
+        while (bottom->kind == Node::Kind::Binary) {
+            chain.push_back(bottom);
+            bottom = bottom->left.get();
+        }
+        result = evaluate(*bottom, here);
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+            result = combine((*link)->op, result, evaluate(*(*link)->right, here));
+        }
+        return result;
+    }
+
+    static Evaluation combine(const std::string& op, const Evaluation& left, const Evaluation& right) {
+        Evaluation result;
         result.constant = left.constant && right.constant;
         result.forward = left.forward || right.forward;
         result.unknown = left.unknown.empty() ? right.unknown : left.unknown;
@@ -340,7 +362,6 @@ private:
         if (!left.value || !right.value) return result;
         std::uint32_t a = *left.value;
         std::uint32_t b = *right.value;
-        const std::string& op = node.op;
         std::uint32_t v = 0;
         if (op == "+") v = a + b;
         else if (op == "-") v = a - b;
@@ -422,19 +443,42 @@ private:
             break;
         }
         const std::string& op = node.op;
-        if (op == "+" || op == "-") {
-            Evaluation left = evaluate(*node.left, place.here);
-            Evaluation right = evaluate(*node.right, place.here);
-            if (left.value && right.value && overflows(*left.value, *right.value, op == "-")) {
-                return atom(hexNumber(*evaluate(node, place.here).value));
-            }
-            return {emit(*node.left, place).text + op + atLeast(emit(*node.right, place), 1), 0};
-        }
+        if (op == "+" || op == "-") return emitSum(node, place);
         if (op == "*" || op == "/") {
             if (op == "/" && knownValue(*node.right, place.here) == 0) throw Refusal("division by zero");
             return {atLeast(emit(*node.left, place), 1) + op + atLeast(emit(*node.right, place), 2), 1};
         }
         return foldOrRefuse(node, place);
+    }
+
+    // sum -> term { (+ | -) term }, written in one walk up its left side with
+    // the running value, so that a sum of many terms costs time in
+    // proportion to its length. Where as85 would flag the running sum as an
+    // overflow, the sum so far is written as its value.
+    Text emitSum(const Node& node, const Place& place) const {
+        std::vector<const Node*> chain;
+        const Node* bottom = &node;
+        while (bottom->kind == Node::Kind::Binary && (bottom->op == "+" || bottom->op == "-")) {
+            chain.push_back(bottom);
+            bottom = bottom->left.get();
+        }
+        Text text = emit(*bottom, place);
+        Evaluation running = evaluate(*bottom, place.here);
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+            const Node& term = *(*link)->right;
+            const std::string& op = (*link)->op;
+            Evaluation right = evaluate(term, place.here);
+            bool overflow = running.value && right.value && overflows(*running.value, *right.value, op == "-");
+            running = combine(op, running, right);
+            if (overflow) {
+                text = atom(hexNumber(*running.value));
+                continue;
+            }
+            text.text += op;
+            text.text += atLeast(emit(term, place), 1);
+            text.level = 0;
+        }
+        return text;
     }
 
     // The operand of H( ) or L( ): its own parentheses would be doubled.
@@ -670,16 +714,25 @@ private:
             auto node = parseOperand(0);
             Evaluation e = evaluate(*node, address_);
             SymbolKind kind = directive == Directive::Equ ? SymbolKind::Equate : SymbolKind::Variable;
+            // The operand is written before the name takes its new value:
+            // V SET V SHL 1 folds with the value V had above this line.
+            std::string value;
+            try {
+                if (writing_) {
+                    place.hereText = ".";
+                    if (e.forward && e.value) {
+                        // as85's first pass would give the name a value from names not yet known.
+                        value = hexNumber(*e.value);
+                    } else {
+                        value = emitWord(*node, place);
+                    }
+                }
+            } catch (const Refusal&) {
+                define(*s.label, kind, e.value, e.constant && !e.forward);
+                throw;
+            }
             define(*s.label, kind, e.value, e.constant && !e.forward);
             if (writing_) {
-                place.hereText = ".";
-                std::string value;
-                if (e.forward && e.value) {
-                    // as85's first pass would give the name a value from names not yet known.
-                    value = hexNumber(*e.value);
-                } else {
-                    value = emitWord(*node, place);
-                }
                 writeLabel(false);
                 replacements.push_back({opToken->begin, opToken->end, "="});
                 replaceOperand(0, value);
@@ -708,11 +761,13 @@ private:
             wantOperands(1);
             auto node = parseOperand(0);
             std::uint16_t size = valueHere(*node, address_, "DS");
+            checkRoom(size);
             if (writing_) {
                 place.hereText = ".";
                 writeLabel(true);
-                Text amount = emit(*node, place);
-                replacements.push_back({opToken->begin, statementEnd, ". = . + " + atLeast(amount, 1)});
+                // Only DS 8000H at 8000H ends exactly at the top and still draws as85's overflow letter.
+                std::string to = overflows(address_, size, false) ? "0" : ". + " + atLeast(emit(*node, place), 1);
+                replacements.push_back({opToken->begin, statementEnd, ". = " + to});
             }
             address_ = static_cast<std::uint16_t>(address_ + size);
             break;
@@ -762,6 +817,14 @@ private:
         return text;
     }
 
+    // Storage that would run past FFFFH wraps the location counter round to
+    // 0, which no source means; storage up to the very top is fine.
+    void checkRoom(std::uint16_t size) const {
+        if (address_ + std::uint32_t{size} > 0x10000) {
+            throw Refusal("DS " + hexNumber(size) + " at " + hexNumber(address_) + " runs past FFFFH");
+        }
+    }
+
     // M80's DS n,fill places n bytes of fill: the same list of bytes here.
     std::uint16_t filled(const std::vector<Token>& t, const Statement& s, std::vector<Replacement>& replacements) {
         for (auto [first, last] : s.operands)
@@ -769,6 +832,7 @@ private:
         auto count = parseExpression(t, s.operands[0].first, s.operands[0].second);
         std::uint16_t n = valueHere(*count, address_, "DS");
         if (n == 0) throw Refusal("DS 0 with a fill byte places nothing");
+        checkRoom(n);
         if (writing_) {
             auto fill = parseExpression(t, s.operands[1].first, s.operands[1].second);
             std::string byte = emitByte(*fill, Place{address_, ""});

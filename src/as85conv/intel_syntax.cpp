@@ -122,6 +122,7 @@ Tokens tokenize(std::string_view line, Dialect dialect) {
                 if (!(dialect == Dialect::Cpm && line[i] == '$')) token.text += line[i];
                 ++i;
             }
+            if (token.text == ".") throw Refusal("a lone '.' is as85's location counter, not a name");
         } else if (c == '$') {
             token.kind = TokenKind::Dollar;
             token.text = "$";
@@ -162,6 +163,25 @@ private:
     const std::vector<Token>& tokens_;
     std::size_t pos_;
     std::size_t last_;
+    int depth_ = 0;  // parentheses and prefix operators open around the current token
+
+    // Each parenthesis and prefix operator goes one level deeper in the
+    // parse and in the tree; the limit keeps both well inside the stack.
+    class Deeper {
+    public:
+        explicit Deeper(int& depth) : depth_(depth) {
+            if (++depth_ > MaxNesting) {
+                throw Refusal("the expression nests deeper than " + std::to_string(MaxNesting) +
+                              " parentheses and prefix operators");
+            }
+        }
+        ~Deeper() { --depth_; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+
+    private:
+        int& depth_;
+    };
 
     std::string_view text(std::size_t at) const { return tokens_[at].text; }
 
@@ -217,6 +237,7 @@ private:
     // notExpr -> NOT notExpr | relation
     std::unique_ptr<Node> notExpr() {
         if (atWord({"NOT"})) {
+            Deeper deeper(depth_);
             std::string op = takeOp();
             return unary(op, notExpr());
         }
@@ -238,6 +259,7 @@ private:
     std::unique_ptr<Node> sum() {
         std::unique_ptr<Node> node;
         if (atPunct("+-")) {
+            Deeper deeper(depth_);
             std::string op = takeOp();
             node = unary(op, product());
         } else {
@@ -263,6 +285,7 @@ private:
     // byteOf -> (HIGH | LOW) byteOf | primary
     std::unique_ptr<Node> byteOf() {
         if (atWord({"HIGH", "LOW"})) {
+            Deeper deeper(depth_);
             std::string op = takeOp();
             return unary(op, byteOf());
         }
@@ -305,6 +328,7 @@ private:
             return node;
         case TokenKind::Punct:
             if (token.text == "(") {
+                Deeper deeper(depth_);
                 ++pos_;
                 node->kind = Node::Kind::Paren;
                 node->left = orExpr();
@@ -313,6 +337,7 @@ private:
                 return node;
             }
             if (token.text == "+" || token.text == "-") {
+                Deeper deeper(depth_);
                 std::string op = takeOp();
                 return unary(op, primary());
             }

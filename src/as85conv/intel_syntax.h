@@ -57,6 +57,10 @@ struct Node {
     std::unique_ptr<Node> right;
 };
 
+// How deep parentheses and prefix operators (NOT, HIGH, LOW, a sign) may
+// nest in one expression; deeper is refused.
+constexpr int MaxNesting = 64;
+
 // expression over tokens[first, last); throws Refusal when it is not one.
 std::unique_ptr<Node> parseExpression(const std::vector<Token>& tokens, std::size_t first, std::size_t last);
 
