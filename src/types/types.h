@@ -1,6 +1,6 @@
 // The vocabulary every module of the assembler shares: 16-bit values with
-// their relocation kind, name handles into the name pool, token kinds, the
-// tables' entry layouts and the pass number.
+// their relocation kind, name handles into the name pool, token kinds and
+// the tables' entry layouts.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "support/assemble.h"
@@ -19,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using sweep::Call;
 using sweep::CallRecord;
+using sweep::Outcome;
 
 constexpr std::string_view Banner =
     "\r\n"
@@ -33,14 +33,6 @@ constexpr int CreateFailed = 165;
 constexpr int WriteFailed = 166;
 constexpr int CloseFailed = 160;
 
-struct Outcome {
-    int status = 0;
-    std::string console;
-    std::optional<std::string> listing;
-    std::optional<std::string> hex;
-    std::string source;
-};
-
 // The source is larger than the 64 KiB the assembler reads at a time, so
 // each pass reads it in two blocks, and its listing takes several buffers.
 std::string bigSource() {
@@ -50,62 +42,67 @@ std::string bigSource() {
     return text;
 }
 
-class As85Sweep : public ::testing::Test {
+class As85Sweep : public sweep::Fixture {
 protected:
     void SetUp() override {
         folder = as85test::scratchFolder();
-        source = folder + "/PROG.ASM";
-        as85test::writeFile(source, sourceText);
+        as85test::writeFile(folder + "/PROG.ASM", bigSource());
     }
 
-    Outcome run() {
+    Outcome run() override {
         fs::remove(folder + "/PROG.LST");
         fs::remove(folder + "/PROG.HEX");
         Outcome outcome;
-        as85test::Assembly assembly = as85test::runProgram({"as85", source.c_str()});
+        as85test::Assembly assembly = as85test::runProgram({"as85", (folder + "/PROG.ASM").c_str()});
         outcome.status = assembly.status;
-        outcome.console = assembly.console;
-        if (fs::exists(folder + "/PROG.LST")) outcome.listing = as85test::readFile(folder + "/PROG.LST");
-        if (fs::exists(folder + "/PROG.HEX")) outcome.hex = as85test::readFile(folder + "/PROG.HEX");
-        outcome.source = as85test::readFile(source);
+        outcome.out = assembly.console;
+        outcome.outputs = sweep::filesIn(folder, {"PROG.LST", "PROG.HEX"});
+        outcome.inputs = sweep::filesIn(folder, {"PROG.ASM"});
         return outcome;
     }
 
-    // The report the documentation gives for this call failing with error.
-    struct Report {
-        int status;
-        std::string console;
-    };
-    Report reportFor(std::size_t number, const std::vector<CallRecord>& calls, int error) const {
+    // The report the documentation gives for this call failing with error;
+    // each output either complete or gone, the source as it was.
+    void expectFailure(const Outcome& failed, const Outcome& clean, std::size_t number,
+                       const std::vector<CallRecord>& calls, int error) override {
         const CallRecord& call = calls[number - 1];
-        auto line = [&](const char* label, const std::string& name, int status) {
-            return Report{status, std::string(Banner) + label + name + ". Dos Error Code " + std::to_string(error) +
-                                      "\r\n"};
+        auto expectReport = [&](const char* label, const std::string& name, int status) {
+            EXPECT_EQ(failed.status, status);
+            EXPECT_EQ(failed.out, std::string(Banner) + label + name + ". Dos Error Code " + std::to_string(error) + "\r\n");
         };
         switch (call.call) {
-            case Call::Open: return call.writing ? line("Create : ", call.name, CreateFailed) : line("Open : ", call.name, OpenFailed);
+            case Call::Open:
+                if (call.writing) {
+                    expectReport("Create : ", call.name, CreateFailed);
+                } else {
+                    expectReport("Open : ", call.name, OpenFailed);
+                }
+                break;
             // A source that cannot be read at all did not open.
             case Call::Read:
-                return line(sweep::firstReadSinceOpen(number, calls) ? "Open : " : "Read : ", call.name, OpenFailed);
-            case Call::Write: return line("Write : ", call.name, WriteFailed);
-            case Call::Close: return line("Close : ", "", CloseFailed);
-            case Call::Seek: break;
+                expectReport(sweep::firstReadSinceOpen(number, calls) ? "Open : " : "Read : ", call.name, OpenFailed);
+                break;
+            case Call::Write: expectReport("Write : ", call.name, WriteFailed); break;
+            case Call::Close: expectReport("Close : ", "", CloseFailed); break;
+            case Call::Seek: ADD_FAILURE() << "the assembler never seeks"; break;
         }
-        ADD_FAILURE() << "the assembler never seeks";
-        return {};
+        for (const auto& [name, content] : failed.outputs) {
+            if (content) {
+                EXPECT_TRUE(content == clean.outputs.at(name)) << "an unfinished " << name << " was left";
+            }
+        }
+        EXPECT_TRUE(failed.inputs == clean.inputs) << "the source was changed";
     }
 
-    const std::string sourceText = bigSource();
     std::string folder;
-    std::string source;
 };
 
 TEST_F(As85Sweep, EveryFileCallFailsInTurn) {
     Outcome clean;
     std::vector<CallRecord> calls = sweep::cleanCalls([&] { clean = run(); });
     ASSERT_EQ(clean.status, 0);
-    ASSERT_EQ(clean.console, std::string(Banner) + " No errors.\r\n");
-    ASSERT_TRUE(clean.listing && clean.hex);
+    ASSERT_EQ(clean.out, std::string(Banner) + " No errors.\r\n");
+    ASSERT_TRUE(clean.outputs["PROG.LST"] && clean.outputs["PROG.HEX"]);
 
     // The job reaches the paths that nothing else can: a read that fails after
     // a good one, and a failed close of each file.
@@ -117,47 +114,14 @@ TEST_F(As85Sweep, EveryFileCallFailsInTurn) {
     }
     EXPECT_GE(laterReads, 2);  // at least one in each pass
     EXPECT_EQ(closes, 4);      // the source twice, the listing, the hex file
-
-    for (std::size_t k = 1; k <= calls.size(); ++k) {
-        int error = sweep::errorFor(calls[k - 1].call);
-        SCOPED_TRACE(sweep::traceOf(k, calls, error));
-        platform::faults::plan(k, error);
-        Outcome outcome = run();
-        Report expected = reportFor(k, calls, error);
-        EXPECT_EQ(outcome.status, expected.status);
-        EXPECT_EQ(outcome.console, expected.console);
-        EXPECT_EQ(platform::faults::openFiles(), 0u);
-        EXPECT_TRUE(outcome.source == sourceText) << "the source was changed";
-        if (outcome.listing) {
-            EXPECT_TRUE(*outcome.listing == *clean.listing) << "an unfinished listing was left";
-        }
-        if (outcome.hex) {
-            EXPECT_TRUE(*outcome.hex == *clean.hex) << "an unfinished hex file was left";
-        }
-    }
+    failEveryCallInTurn(clean, calls);
 }
 
 // A call that a signal interrupts is made again, and the run is the clean
 // one; only a close is not repeated (the file is gone either way), and its
 // failure is reported like any other.
 TEST_F(As85Sweep, InterruptedCallsAreMadeAgain) {
-    Outcome clean;
-    std::vector<CallRecord> calls = sweep::cleanCalls([&] { clean = run(); });
-    for (std::size_t k = 1; k <= calls.size(); ++k) {
-        SCOPED_TRACE(sweep::traceOf(k, calls, EINTR));
-        platform::faults::plan(k, EINTR);
-        Outcome outcome = run();
-        EXPECT_EQ(platform::faults::openFiles(), 0u);
-        if (calls[k - 1].call == Call::Close) {
-            EXPECT_EQ(outcome.status, CloseFailed);
-            EXPECT_EQ(outcome.console, reportFor(k, calls, EINTR).console);
-            continue;
-        }
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.console, clean.console);
-        EXPECT_TRUE(outcome.listing == clean.listing) << "the listing differs from the clean run's";
-        EXPECT_TRUE(outcome.hex == clean.hex) << "the hex file differs from the clean run's";
-    }
+    interruptEveryCallInTurn();
 }
 
 }  // namespace
