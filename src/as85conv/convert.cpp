@@ -576,6 +576,12 @@ private:
         auto isPunct = [&](std::size_t at, char c) {
             return at < tokens.size() && tokens[at].kind == TokenKind::Punct && tokens[at].text[0] == c;
         };
+        // A listing directive's word may also be a name (SPACE EQU $, NAME DW 1):
+        // followed by a statement it is one, alone in CP/M's label field it
+        // could be either, and anywhere else it is the directive.
+        bool listingWord = isName(0) && directiveOf(upper(tokens[0].text), dialect_) == Directive::Listing;
+        bool beforeStatement = (isName(1) && isKeyword(upper(tokens[1].text), dialect_)) ||
+                               (isPunct(1, '=') && dialect_ == Dialect::M80);
         if (isName(0) && isPunct(1, ':')) {
             s.label = &tokens[0];
             i = 1;
@@ -584,10 +590,14 @@ private:
                 ++s.labelColons;
                 ++i;
             }
+        } else if (listingWord && beforeStatement) {
+            s.label = &tokens[0];
+            i = 1;
+        } else if (listingWord && tokens.size() == 1 && tokens[0].begin == 0 && dialect_ == Dialect::Cpm) {
+            throw Refusal("'" + tokens[0].text + "' alone in the label field may be a label or the listing directive: " +
+                          "write it with a colon for a label, or indent it for the directive");
         } else if (isName(0) && !isKeyword(upper(tokens[0].text), dialect_)) {
-            bool nextIsKeyword = isName(1) && isKeyword(upper(tokens[1].text), dialect_);
-            bool assignment = isPunct(1, '=') && dialect_ == Dialect::M80;
-            if (nextIsKeyword || assignment || (tokens.size() == 1 && dialect_ == Dialect::Cpm)) {
+            if (beforeStatement || (tokens.size() == 1 && dialect_ == Dialect::Cpm)) {
                 s.label = &tokens[0];
                 i = 1;
             } else {
@@ -621,7 +631,8 @@ private:
     void checkNewName(const Token& name) const {
         std::string key = upper(name.text);
         static const std::set<std::string, std::less<>> Reserved = {"A", "B", "C", "D", "E", "H", "L", "M", "SP", "PSW"};
-        if (Reserved.count(key) != 0 || isKeyword(key, dialect_)) throw Refusal("'" + name.text + "' is a reserved word");
+        bool keyword = isKeyword(key, dialect_) && directiveOf(key, dialect_) != Directive::Listing;
+        if (Reserved.count(key) != 0 || keyword) throw Refusal("'" + name.text + "' is a reserved word");
     }
 
     void define(const Token& name, SymbolKind kind, std::optional<std::uint16_t> value, bool constant) {

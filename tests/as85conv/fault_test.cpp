@@ -137,4 +137,44 @@ TEST(Faults, StorageRunningPastTheTopIsRefused) {
     EXPECT_EQ(top.text, "\t. = 8000H\n\t. = 0\n");
 }
 
+// A listing directive's word in the label field became a comment with
+// status 0, and the label's bytes were gone: SPACE DB 20H lost its byte
+// and the LXI before it the right address.
+TEST(Faults, ListingWordAsALabelKeepsItsStatementInEveryDialect) {
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"\tLXI\tH,MSG\nSPACE\tDB\t20H\nMSG\tDB\t'HI'\n", "\tLXI\tHL,MSG\nSPACE:\t.BYTE\t20H\nMSG:\t.ASCII\t/HI/\n"},
+        {"space db 20h\n", "space: .BYTE 20H\n"},
+        {"name dw 1234h\n", "name: .WORD 1234H\n"},
+        {"SPACE\tEQU\t$\n", "SPACE\t=\t.\n"},
+        {"TITLE\tNOP\nSUBTTL\tNOP\nPAGE\tNOP\nEJECT\tNOP\nNAME\tNOP\nASEG\tNOP\n",
+         "TITLE:\tNOP\nSUBTTL:\tNOP\nPAGE:\tNOP\nEJECT:\tNOP\nNAME:\tNOP\nASEG:\tNOP\n"},
+        {"PAGE:\tJMP\tPAGE\n", "PAGE:\tJMP\tPAGE\n"},
+        // Where nothing makes them names, they are still the directives.
+        {"\tTITLE\t'x'\n\tSPACE\t2\n\tEJECT\n", ";\tTITLE\t'x'\n;\tSPACE\t2\n;\tEJECT\n"},
+    };
+    for (Dialect dialect : {Dialect::Intel, Dialect::Cpm, Dialect::M80}) {
+        for (const Case& c : cases) {
+            as85conv::Conversion result = convert(c.source, dialect);
+            ASSERT_TRUE(result.refused.empty()) << c.source << result.refused[0].reason;
+            EXPECT_EQ(result.text, c.expected) << "dialect " << static_cast<int>(dialect);
+        }
+        assemblesTo(
+            "\tLXI\tH,MSG\t; expect 0000: 21 04 00\n"
+            "SPACE\tDB\t20H\t; expect 0003: 20\n"
+            "MSG\tDB\t'HI'\t; expect 0004: 48 49\n"
+            "\tLXI\tD,SPACE\t; expect 0006: 11 03 00\n",
+            dialect);
+    }
+    as85conv::Conversion assignment = convert("page\t=\t5\n\tmvi\ta,page\n", Dialect::M80);
+    EXPECT_EQ(assignment.text, "page\t=\t5\n\tmvi\ta,page\n");
+    // Alone in CP/M's label field, a label and the directive both make sense.
+    refusedAt("\tNOP\nPAGE\n", 2, "may be a label or the listing directive", Dialect::Cpm);
+    as85conv::Conversion indented = convert("\tPAGE\n", Dialect::Cpm);
+    EXPECT_EQ(indented.text, ";\tPAGE\n");
+}
+
 }  // namespace
