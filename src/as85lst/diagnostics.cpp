@@ -1,18 +1,11 @@
 #include "as85lst/diagnostics.h"
 
-#include "output/listing_layout.h"
+#include <set>
+
+#include "as85lst/explanations.h"
 #include "platform/source_file.h"
 
 namespace as85lst {
-
-namespace {
-
-const char* meaningOf(char letter) {
-    const char* meaning = output::errorMeaning(letter);
-    return meaning != nullptr ? meaning : "unknown error";
-}
-
-}  // namespace
 
 std::vector<SourceLine> readSourceLines(std::string_view content) {
     std::vector<SourceLine> lines;
@@ -37,6 +30,9 @@ std::vector<std::string> diagnostics(const Listing& listing, const std::string& 
                                      std::string_view sourceContent) {
     std::vector<SourceLine> source = readSourceLines(sourceContent);
     std::vector<std::string> found;
+    std::vector<std::string_view> statements;  // the text of each statement line
+    std::vector<std::size_t> editorLines;      // and the editor's line it is on
+    const std::set<std::string> undefined;
     std::size_t next = 0;  // the source line that the next statement line shows
     std::size_t editorLine = 0;
     for (const BodyLine& line : listing.lines) {
@@ -53,13 +49,18 @@ std::vector<std::string> diagnostics(const Listing& listing, const std::string& 
                                   ": the listing was made from another version of the source; assemble it again");
             }
             editorLine = source[next].editorLine;
+            statements.push_back(line.text);
+            editorLines.push_back(editorLine);
             ++next;
         }
         if (line.errorLetter != ' ') {
             found.push_back(sourceName + ":" + std::to_string(editorLine) + ": error " + line.errorLetter + ": " +
-                            meaningOf(line.errorLetter));
+                            explanation(line.errorLetter, statements.back(), undefined));
         }
     }
+    std::size_t first = 0;
+    std::string note = found.empty() ? std::string() : intelStyleNote(statements, first);
+    if (!note.empty()) found.push_back(sourceName + ":" + std::to_string(editorLines[first]) + ": note: " + note);
     return found;
 }
 

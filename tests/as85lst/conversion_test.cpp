@@ -277,4 +277,25 @@ TEST(DiagnosticLines, CountedAsAnEditorCountsThem) {
     EXPECT_EQ(run.status, 1) << run.err;
 }
 
+// Intel's one-letter register pairs on two lines: each line says how the
+// pair is written here, and one note after them points to the converter.
+TEST(DiagnosticLines, IntelStyleSlipsAreExplainedWithOneNote) {
+    std::string source = "START:  LXI H,1234H\n"
+                         "        PUSH PSW\n"
+                         "        MOV M,M\n"
+                         "        .END\n";
+    auto assembly = as85test::assemble(source);
+    std::string folder = scratchFolder();
+    writeFile(folder + "/PROG.ASM", source);
+    writeFile(folder + "/PROG.LST", assembly.listing);
+    auto run = runTool({"diag", folder + "/PROG.LST", folder + "/PROG.ASM"});
+    const std::string name = folder + "/PROG.ASM";
+    EXPECT_EQ(run.out, name + ":1: error D: LXI H: the register pair is written HL\n" + name +
+                           ":2: error D: PUSH PSW: the register pair is written AF\n" + name +
+                           ":3: error H: MOV with M as both operands (the code of HLT)\n" + name +
+                           ":1: note: this source looks written for an Intel-style assembler (LXI H, PUSH PSW); "
+                           "as85conv rewrites such a source into this dialect\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+}
+
 }  // namespace

@@ -47,6 +47,8 @@ test('a faulty line shows its letter and meaning, and the error list jumps to it
   assert.match(letters[0].line, /JMP NOWHERE$/);
   assert.match(letters[1].line, /LXI H,1234H$/);
   for (const { title } of letters) assert.ok(title.length > 3 && title !== 'error', title);
+  // Each letter says what is wrong on its own line.
+  assert.equal(letters[1].title, 'LXI H: the register pair is written HL');
 
   const items = await page.$$eval('#errors li', (lis) => lis.map((li) => li.textContent));
   assert.equal(items.length, 2);
@@ -57,6 +59,19 @@ test('a faulty line shows its letter and meaning, and the error list jumps to it
     focused: document.activeElement === area,
   }));
   assert.deepEqual(selected, { text: '        LXI H,1234H', focused: true });
+});
+
+test('a source written for an Intel-style assembler gets one note pointing to the converter', async () => {
+  const { page } = playground;
+  await assembleInPage(page, '        LXI H,0\n        PUSH PSW\n        .END\n');
+  const items = await page.$$eval('#errors li', (lis) => lis.map((li) => li.textContent));
+  assert.deepEqual(items, [
+    'line 1: D LXI H: the register pair is written HL',
+    'line 2: D PUSH PSW: the register pair is written AF',
+    'line 1: note: this source looks written for an Intel-style assembler (LXI H, PUSH PSW); '
+      + 'as85conv rewrites such a source into this dialect',
+  ]);
+  assert.match(await textOf(page, '#status'), /2 lines with errors/);
 });
 
 test('the Intel HEX download is the companion\'s, and a listing with errors gets none', async () => {

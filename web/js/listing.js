@@ -19,12 +19,20 @@ let files = { lst: '', hex: '', ihx: '' };
 let stem = 'PROG';
 let lineElements = [];
 
-// "NAME:LINE: error X: meaning", as the companion writes a faulty line.
+// "NAME:LINE: error X: what is wrong", as the companion writes a faulty
+// line, one for each letter of the listing in its order; and
+// "NAME:LINE: note: ...", a remark on the whole source.
 const diagnosticPattern = /:(\d+): error (.): (.*)$/;
+const notePattern = /:(\d+): note: (.*)$/;
 
 function parseDiagnostics(text) {
   return text.split('\n').map((line) => line.match(diagnosticPattern)).filter(Boolean)
     .map(([, line, letter, meaning]) => ({ line: Number(line), letter, meaning }));
+}
+
+function parseNotes(text) {
+  return text.split('\n').map((line) => line.match(notePattern)).filter(Boolean)
+    .map(([, line, note]) => ({ line: Number(line), note }));
 }
 
 // Lines with their own line ends, so that the element's text is the file.
@@ -32,9 +40,13 @@ function splitKeepingEnds(text) {
   return text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
 }
 
-function renderListing(text, meanings) {
+// diagnostics: what is wrong with each faulty line, in the listing's order.
+// A letter that is no capital (' ) ,) is not marked, so each marked letter
+// takes the next diagnostic of its own letter.
+function renderListing(text, diagnostics) {
   listing.replaceChildren();
   lineElements = [null];
+  let next = 0;
   for (const line of splitKeepingEnds(text)) {
     const element = document.createElement('span');
     element.className = 'line';
@@ -45,7 +57,8 @@ function renderListing(text, meanings) {
       const letter = document.createElement('span');
       letter.className = 'letter';
       letter.textContent = line[0];
-      letter.title = meanings.get(line[0]) ?? 'error';
+      while (next < diagnostics.length && diagnostics[next].letter !== line[0]) next += 1;
+      letter.title = diagnostics[next++]?.meaning ?? 'error';
       element.append(letter, line.slice(1));
     } else {
       element.textContent = line;
@@ -55,13 +68,15 @@ function renderListing(text, meanings) {
   }
 }
 
-function renderErrors(diagnostics) {
+function renderErrors(diagnostics, notes) {
   errors.replaceChildren();
-  for (const { line, letter, meaning } of diagnostics) {
+  const items = diagnostics.map(({ line, letter, meaning }) => ({ line, text: `line ${line}: ${letter} ${meaning}` }))
+    .concat(notes.map(({ line, note }) => ({ line, text: `line ${line}: note: ${note}` })));
+  for (const { line, text } of items) {
     const item = document.createElement('li');
     item.tabIndex = 0;
     item.dataset.line = String(line);
-    item.textContent = `line ${line}: ${letter} ${meaning}`;
+    item.textContent = text;
     item.addEventListener('click', () => jumpToLine(line));
     item.addEventListener('keydown', (event) => {
       if (event.key === 'Enter') jumpToLine(line);
@@ -73,8 +88,8 @@ function renderErrors(diagnostics) {
 export function showAssembly(result, fileName) {
   stem = fileName.replace(/\.[^./\\]*$/, '') || 'PROG';
   const diagnostics = parseDiagnostics(result.diagnostics);
-  renderListing(result.listing, new Map(diagnostics.map((d) => [d.letter, d.meaning])));
-  renderErrors(diagnostics);
+  renderListing(result.listing, diagnostics);
+  renderErrors(diagnostics, parseNotes(result.diagnostics));
   consoleText.textContent = result.console;
   hex.textContent = result.hex;
   files = { lst: result.listing, hex: result.hex, ihx: result.intelHex };
