@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "as85conv/command_line.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 
-#include "convert.h"
+#include "as85conv/convert.h"
 #include "platform/files.h"
 
 #ifndef AS85CONV_VERSION
@@ -19,8 +19,10 @@ namespace {
 constexpr const char* Usage =
     "Usage: as85conv [--dialect intel|cpm|m80] [--keep-going] SOURCE [-o OUT]\n"
     "Rewrites an Intel-style 8080/8085 source into as85's dialect, one output line\n"
-    "for each input line, comments kept. Lines it cannot convert exactly are\n"
-    "refused as SOURCE:LINE: reason, and then nothing is written.\n"
+    "for each input line, comments kept; a macro call or a repeated block becomes a\n"
+    "comment followed by the lines it makes, so the output has more lines than the\n"
+    "source. Lines it cannot convert exactly are refused as SOURCE:LINE: reason,\n"
+    "and then nothing is written.\n"
     "\n"
     "Options:\n"
     "  --dialect NAME     the source's dialect: intel (the default), cpm or m80\n"

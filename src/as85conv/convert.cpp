@@ -11,7 +11,7 @@
 // numbers; an 8-bit operand the source's assembler takes as a negative byte
 // (0FF00H to 0FFFFH) is wrapped in L( ); a sum that would draw as85's
 // overflow letter is written as its value.
-#include "convert.h"
+#include "as85conv/convert.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,8 @@
 #include <map>
 #include <set>
 
-#include "intel_syntax.h"
+#include "as85conv/intel_syntax.h"
+#include "as85conv/macros.h"
 
 namespace as85conv {
 
@@ -88,7 +89,6 @@ struct RefusedDirective {
 };
 
 const RefusedDirective RefusedDirectives[] = {
-    {{"MACRO", "ENDM", "REPT", "IRP", "IRPC", "EXITM", "LOCAL"}, "macros are not converted: as85 has none"},
     {{"INCLUDE", "MACLIB", "$INCLUDE"}, "include files are not converted: as85 reads a single source"},
     {{"CSEG", "DSEG", "COMMON", ".PHASE", ".DEPHASE", "STKLN"},
      "relocatable segments are not converted: the bytes' places depend on the linker"},
@@ -106,7 +106,14 @@ const char* refusalFor(const std::string& op) {
     return nullptr;
 }
 
-enum class Directive { None, Org, Equ, Set, Db, Dw, Ds, End, If, IfFalse, Else, Endif, Listing, Refused };
+enum class Directive { None, Org, Equ, Set, Db, Dw, Ds, End, If, IfFalse, Else, Endif, Listing, Macro, Refused };
+
+// The words of macros and repeated blocks, which the converter expands.
+const std::set<std::string, std::less<>> MacroWords = {"MACRO", "ENDM", "REPT", "IRP", "IRPC", "EXITM", "LOCAL"};
+
+// Calls within calls, and the lines all expansions of one pass may make.
+constexpr std::size_t MaxMacroNesting = 32;
+constexpr std::size_t MaxGeneratedLines = 100000;
 
 Directive directiveOf(const std::string& op, Dialect dialect) {
     bool m80 = dialect == Dialect::M80;
@@ -122,6 +129,7 @@ Directive directiveOf(const std::string& op, Dialect dialect) {
     if (op == "ELSE") return Directive::Else;
     if (op == "ENDIF") return Directive::Endif;
     if (ListingDirectives.count(op) != 0) return Directive::Listing;
+    if (MacroWords.count(op) != 0) return Directive::Macro;
     if (refusalFor(op) != nullptr) return Directive::Refused;
     return Directive::None;
 }
@@ -191,21 +199,7 @@ struct Place {
 
 class Converter {
 public:
-    Converter(std::string_view source, Dialect dialect) : dialect_(dialect) {
-        std::size_t stop = source.find('\x1A');
-        if (stop != std::string_view::npos) source = source.substr(0, stop);
-        std::size_t start = 0;
-        while (start < source.size()) {
-            std::size_t end = source.find('\n', start);
-            bool feed = end != std::string_view::npos;
-            if (!feed) end = source.size();
-            std::string_view line = source.substr(start, end - start);
-            bool cr = !line.empty() && line.back() == '\r';
-            if (cr) line.remove_suffix(1);
-            lines_.push_back({line, std::string(cr ? "\r" : "") + (feed ? "\n" : "")});
-            start = end + 1;
-        }
-    }
+    Converter(std::string_view source, Dialect dialect) : dialect_(dialect), lines_(readLines(source)) {}
 
     Conversion run() {
         // Equates may refer forwards, so their values settle over passes;
@@ -221,14 +215,43 @@ public:
         Conversion result;
         result.refused = std::move(refused_);
         if (!result.refused.empty()) return result;
-        for (std::size_t i = 0; i < output_.size(); ++i) result.text += output_[i] + lines_[i].ending;
+        for (const Output& line : output_) {
+            result.text += line.text + line.ending;
+            result.lines.push_back(line.line);
+        }
         return result;
     }
 
 private:
-    struct Line {
-        std::string_view text;
+    struct Output {
+        std::string text;
         std::string ending;
+        std::size_t line;  // of the source
+    };
+
+    struct Macro {
+        std::vector<std::string> parameters;  // upper case
+        std::vector<SourceLine> body;
+    };
+
+    // A MACRO, REPT, IRP or IRPC whose body is being read, up to its ENDM.
+    struct Collecting {
+        std::string word;  // the directive
+        std::string name;  // the macro's, for MACRO
+        std::vector<std::string> parameters;
+        std::vector<std::vector<std::string>> rounds;  // the arguments of each repetition
+        int depth = 1;                                // ENDMs still to come
+        std::vector<SourceLine> body;
+        std::size_t line = 0;
+        std::string origin;
+    };
+
+    // Generated lines being converted, and how deep the conditionals were
+    // when they began (EXITM closes those opened since).
+    struct Frame {
+        std::vector<SourceLine> lines;
+        std::size_t next = 0;
+        std::size_t conditions = 0;
     };
 
     struct Condition {
@@ -241,11 +264,18 @@ private:
     };
 
     Dialect dialect_;
-    std::vector<Line> lines_;
+    std::vector<SourceLine> lines_;
+    std::map<std::string, Macro> macros_;  // by upper-case name
+    std::optional<Collecting> collecting_;
+    std::vector<Frame> frames_;
+    std::size_t generated_ = 0;  // lines the expansions of this pass made
+    std::size_t locals_ = 0;     // LOCAL names given out in this pass
+    std::map<std::string, std::string> localNames_;  // "??0001" -> the LOCAL name and its number, "LOOP.1"
+    const SourceLine* current_ = nullptr;
     std::map<std::string, Symbol> symbols_;      // by upper-case name
     std::set<std::string> definedThisPass_;
     std::map<std::string, std::string> renamed_;  // upper-case name -> name written here
-    std::vector<std::string> output_;
+    std::vector<Output> output_;
     std::vector<Refused> refused_;
     std::vector<Condition> conditions_;
     std::uint16_t address_ = 0;
@@ -268,29 +298,225 @@ private:
         conditions_.clear();
         address_ = 0;
         ended_ = false;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            lineNumber_ = i + 1;
-            std::string out(lines_[i].text);
+        macros_.clear();
+        collecting_.reset();
+        frames_.clear();
+        generated_ = 0;
+        locals_ = 0;
+        std::size_t index = 0;
+        for (;;) {
+            SourceLine line;
+            if (!frames_.empty()) {
+                Frame& frame = frames_.back();
+                if (frame.next == frame.lines.size()) {
+                    frames_.pop_back();
+                    continue;
+                }
+                line = frame.lines[frame.next++];
+            } else if (index < lines_.size()) {
+                line = lines_[index++];
+            } else {
+                break;
+            }
+            current_ = &line;
+            lineNumber_ = line.line;
+            std::string out = line.text;
             bool beforeEnd = !ended_;
             try {
                 // A longer line would be cut by as85 anyway; refusing it first
                 // also bounds the work and the depth of what it holds.
-                if (beforeEnd && lines_[i].text.size() > MaxLineLength) {
+                if (beforeEnd && line.text.size() > MaxLineLength) {
                     throw Refusal("the line is longer than the " + std::to_string(MaxLineLength) +
                                   " characters as85 reads in one line");
                 }
-                out = convertLine(lines_[i].text);
+                out = convertLine(line.text);
+                if (!line.origin.empty()) out += "\t; line " + std::to_string(line.line) + ", " + line.origin;
                 if (beforeEnd && out.size() > MaxLineLength) {
                     throw Refusal("the converted line is longer than the " + std::to_string(MaxLineLength) +
                                   " characters as85 reads in one line");
                 }
             } catch (const Refusal& refusal) {
-                if (writing) refused_.push_back({lineNumber_, refusal.what()});
+                std::string reason = refusal.what();
+                if (!line.origin.empty()) reason = std::string("in ").append(line.origin).append(": ").append(reason);
+                if (writing) refused_.push_back({lineNumber_, reason});
             }
-            if (writing) output_.push_back(std::move(out));
+            if (writing) output_.push_back({std::move(out), line.ending, line.line});
+        }
+        current_ = nullptr;
+        if (writing && collecting_) {
+            refused_.push_back({collecting_->line, collecting_->word + " without its ENDM"});
         }
         if (writing && !conditions_.empty()) refused_.push_back({conditions_.back().line, "IF without its ENDIF"});
-        std::sort(refused_.begin(), refused_.end(), [](const Refused& a, const Refused& b) { return a.line < b.line; });
+        std::stable_sort(refused_.begin(), refused_.end(), [](const Refused& a, const Refused& b) { return a.line < b.line; });
+    }
+
+    // --- macros and repeated blocks ---
+
+    // The operation of a line and where it ends, with the label before it.
+    struct MacroHeading {
+        std::string op;
+        std::size_t opBegin = 0;
+        std::size_t opEnd = 0;
+        std::string label;  // as written
+        std::size_t labelEnd = 0;
+    };
+
+    MacroHeading macroHeading(std::string_view text) const {
+        Heading h = headingOf(text, dialect_);
+        auto expands = [&](const std::string& word) { return MacroWords.count(word) != 0 || macros_.count(word) != 0; };
+        MacroHeading m;
+        if (h.second == "MACRO" || h.firstHasColon || (!expands(h.first) && expands(h.second))) {
+            m.op = h.second;
+            m.opBegin = h.secondBegin;
+            m.opEnd = h.secondEnd;
+            if (!h.first.empty()) m.label = std::string(text.substr(h.firstBegin, h.first.size()));
+            m.labelEnd = h.firstEnd;
+        } else {
+            m.op = h.first;
+            m.opBegin = h.firstBegin;
+            m.opEnd = h.firstEnd;
+        }
+        return m;
+    }
+
+    unsigned valueOfText(std::string_view text, const char* what) {
+        Tokens tokens = tokenize(text, dialect_);
+        auto node = parseExpression(tokens.tokens, 0, tokens.tokens.size());
+        return valueHere(*node, address_, what);
+    }
+
+    // A line of a body being read: nested blocks are counted so that the
+    // right ENDM closes it.
+    std::string collectLine(const std::string& text) {
+        MacroHeading m = macroHeading(text);
+        Collecting& c = *collecting_;
+        if (m.op == "MACRO" || m.op == "REPT" || m.op == "IRP" || m.op == "IRPC") ++c.depth;
+        if (m.op == "ENDM" && --c.depth == 0) {
+            Collecting done = std::move(c);
+            collecting_.reset();
+            if (done.word == "MACRO") {
+                macros_[done.name] = {done.parameters, std::move(done.body)};
+            } else {
+                if (generated_ + done.rounds.size() * done.body.size() > MaxGeneratedLines) {
+                    throw Refusal("the expansions grow past " + std::to_string(MaxGeneratedLines) + " lines");
+                }
+                std::vector<SourceLine> lines;
+                for (const std::vector<std::string>& round : done.rounds) {
+                    std::map<std::string, std::string> arguments;
+                    for (std::size_t i = 0; i < done.parameters.size() && i < round.size(); ++i) arguments[done.parameters[i]] = round[i];
+                    expandInto(lines, done.body, arguments, done.word + " on line " + std::to_string(done.line));
+                }
+                pushFrame(std::move(lines));
+            }
+            return ";" + text;
+        }
+        c.body.push_back(*current_);
+        return ";" + text;
+    }
+
+    void expandInto(std::vector<SourceLine>& lines, const std::vector<SourceLine>& body,
+                    std::map<std::string, std::string> arguments, const std::string& origin) {
+        // LOCAL names become names of their own in each expansion.
+        for (const SourceLine& line : body) {
+            MacroHeading m = macroHeading(line.text);
+            if (m.op != "LOCAL") continue;
+            auto names = splitArguments(operandText(line.text, m.opEnd, dialect_), dialect_, nullptr);
+            // The expansion holds a name every dialect reads; it is written as
+            // the LOCAL name with its number, which as85 takes and no source
+            // name of these dialects can be.
+            for (const std::string& name : names) {
+                std::string number = std::to_string(++locals_);
+                std::string placeholder = "??" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number;
+                arguments[upper(name)] = placeholder;
+                localNames_[placeholder] = std::string(name).append(".").append(number);
+            }
+        }
+        if (generated_ + body.size() > MaxGeneratedLines) {
+            throw Refusal("the expansions grow past " + std::to_string(MaxGeneratedLines) + " lines");
+        }
+        generated_ += body.size();
+        for (const SourceLine& line : body) {
+            bool keep = arguments.empty() || macroHeading(line.text).op == "LOCAL";
+            lines.push_back({keep ? line.text : substitute(line.text, arguments, dialect_), line.ending, line.line, origin});
+        }
+    }
+
+    void pushFrame(std::vector<SourceLine> lines) {
+        if (frames_.size() >= MaxMacroNesting) {
+            throw Refusal("macro calls nest deeper than " + std::to_string(MaxMacroNesting));
+        }
+        frames_.push_back({std::move(lines), 0, conditions_.size()});
+    }
+
+    // A line whose operation is a macro word or a macro's name: the line
+    // becomes a comment (a label before it stays), and what it makes follows.
+    std::optional<std::string> macroLine(const std::string& text) {
+        MacroHeading m = macroHeading(text);
+        bool call = macros_.count(m.op) != 0;
+        if (!call && MacroWords.count(m.op) == 0) return std::nullopt;
+        std::string operands(operandText(text, m.opEnd, dialect_));
+        auto valueOf = [&](std::string_view expression) { return valueOfText(expression, "a % argument"); };
+        std::string comment = ";" + text;
+        if (!m.label.empty() && m.op != "MACRO") {
+            Token label;
+            label.kind = TokenKind::Name;
+            label.text = m.label;
+            define(label, SymbolKind::Label, address_, false);
+            comment = nameFor(m.label) + ":" + text.substr(m.labelEnd, m.opBegin - m.labelEnd) + ";" + text.substr(m.opBegin);
+        }
+        std::string here = " on line " + std::to_string(lineNumber_);
+        if (call) {
+            const Macro& macro = macros_.at(m.op);
+            std::vector<std::string> arguments = splitArguments(operands, dialect_, valueOf);
+            if (arguments.size() > macro.parameters.size()) {
+                std::size_t n = macro.parameters.size();
+                throw Refusal(m.op + " has " + std::to_string(n) + (n == 1 ? " parameter" : " parameters") +
+                              "; the call gives " + std::to_string(arguments.size()) + " arguments");
+            }
+            std::map<std::string, std::string> named;
+            for (std::size_t i = 0; i < macro.parameters.size(); ++i) {
+                named[macro.parameters[i]] = i < arguments.size() ? arguments[i] : "";
+            }
+            std::vector<SourceLine> lines;
+            expandInto(lines, macro.body, named, m.op + here);
+            pushFrame(std::move(lines));
+            return comment;
+        }
+        Collecting c;
+        c.word = m.op;
+        c.line = lineNumber_;
+        if (m.op == "MACRO") {
+            if (m.label.empty()) throw Refusal("MACRO needs a name");
+            c.name = upper(m.label);
+            for (const std::string& parameter : splitArguments(operands, dialect_, nullptr)) c.parameters.push_back(upper(parameter));
+        } else if (m.op == "REPT") {
+            unsigned count = valueOfText(operands, "REPT");
+            c.rounds.assign(count, {});
+        } else if (m.op == "IRP" || m.op == "IRPC") {
+            std::vector<std::string> parts = splitArguments(operands, dialect_, valueOf);
+            if (parts.size() < 2 || parts[0].empty()) throw Refusal(m.op + " takes a parameter and a list");
+            c.parameters.push_back(upper(parts[0]));
+            if (m.op == "IRP") {
+                std::string list = parts[1];
+                for (std::size_t i = 2; i < parts.size(); ++i) list += "," + parts[i];
+                for (std::string& item : splitArguments(list, dialect_, valueOf)) c.rounds.push_back({std::move(item)});
+            } else {
+                for (char ch : parts[1]) c.rounds.push_back({std::string(1, ch)});
+            }
+        } else if (m.op == "ENDM") {
+            throw Refusal("ENDM without MACRO, REPT, IRP or IRPC");
+        } else if (m.op == "EXITM") {
+            if (frames_.empty()) throw Refusal("EXITM outside a macro");
+            Frame& frame = frames_.back();
+            frame.next = frame.lines.size();
+            conditions_.resize(frame.conditions);
+            return comment;
+        } else {
+            if (current_->origin.empty()) throw Refusal("LOCAL outside a macro");
+            return comment;
+        }
+        collecting_ = std::move(c);
+        return comment;
     }
 
     // --- values ---
@@ -657,7 +883,11 @@ private:
     std::string convertLine(std::string_view line) {
         std::string text(line);
         if (ended_) return text;
+        if (collecting_) return collectLine(text);
         bool skipping = !conditions_.empty() && !conditions_.back().taking;
+        if (!skipping) {
+            if (std::optional<std::string> made = macroLine(text)) return *made;
+        }
         if (dialect_ == Dialect::Intel && !line.empty() && line[0] == '$') {
             // A control line of the Intel assembler: listing options, or an include.
             if (upper(line).rfind("$INC", 0) == 0 && !skipping) throw Refusal(refusalFor("INCLUDE"));
@@ -807,6 +1037,8 @@ private:
         case Directive::Listing:
             if (s.label != nullptr) throw Refusal("a label on " + s.opName);
             return ";" + text;
+        case Directive::Macro:
+            throw Refusal(s.opName + " does not stand where a macro's words stand");
         case Directive::Refused:
             // Its label still counts, so that its uses are not refused as well.
             if (s.label != nullptr && s.opName != "MACRO") define(*s.label, SymbolKind::Label, address_, false);
@@ -1067,6 +1299,12 @@ private:
     void chooseNames() {
         static const std::set<std::string, std::less<>> PairNames = {"BC", "DE", "HL", "AF"};
         for (const auto& [key, symbol] : symbols_) {
+            if (auto local = localNames_.find(key); local != localNames_.end()) {
+                std::string unique = local->second;
+                for (int n = 2; symbols_.count(upper(unique)) != 0 || taken(unique); ++n) unique = local->second + "_" + std::to_string(n);
+                renamed_[key] = unique;
+                continue;
+            }
             std::string name;
             bool change = PairNames.count(key) != 0;
             for (char c : key) {
@@ -1096,9 +1334,15 @@ private:
     // keeps its number.
     void noteRenames() {
         std::string note = "renamed for as85:";
-        for (const auto& [from, to] : renamed_) note.append(" ").append(from).append(" -> ").append(to).append(",");
+        bool any = false;
+        for (const auto& [from, to] : renamed_) {
+            if (localNames_.count(from) != 0) continue;
+            note.append(" ").append(from).append(" -> ").append(to).append(",");
+            any = true;
+        }
+        if (!any) return;
         note.pop_back();
-        std::string& first = output_[0];
+        std::string& first = output_[0].text;
         first += first.empty() ? "; " + note : "\t; " + note;
         if (first.size() > MaxLineLength) refused_.push_back({1, "the list of renamed names does not fit in the first line"});
     }

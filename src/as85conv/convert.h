@@ -1,7 +1,7 @@
 // Conversion of an Intel-style 8080/8085 source (the Intel assembler's
 // dialect and its CP/M and MACRO-80 cousins) into as85's dialect, one output
-// line for each input line, on text in memory: the command line and the
-// playground both call convert().
+// line for each input line and the expansions of macros after their calls,
+// on text in memory: the command line and the playground both call convert().
 #pragma once
 
 #include <cstddef>
@@ -24,11 +24,13 @@ struct Refused {
 
 struct Conversion {
     std::string text;              // the converted source; meaningless when refused is not empty
+    std::vector<std::size_t> lines;  // for each line of text, the source line it comes from
     std::vector<Refused> refused;  // every line that cannot be converted exactly, in order
 };
 
 // Lines end at a line feed (a carriage return before it is kept as the
-// line's ending); a Ctrl-Z ends the text, as it does a CP/M file.
+// line's ending), or at a carriage return in a text without line feeds; a
+// Ctrl-Z ends the text, as it does a CP/M file.
 Conversion convert(std::string_view source, Dialect dialect);
 
 }  // namespace as85conv

@@ -4,7 +4,7 @@
 // also takes quotation marks), a doubled quote standing for itself. The
 // CP/M assembler lets '$' stand inside names and numbers as a separator of
 // no meaning, so it is dropped there.
-#include "intel_syntax.h"
+#include "as85conv/intel_syntax.h"
 
 #include <algorithm>
 #include <cctype>

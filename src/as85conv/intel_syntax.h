@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert.h"
+#include "as85conv/convert.h"
 
 namespace as85conv {
 

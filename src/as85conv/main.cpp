@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "as85conv/command_line.h"
 #include "platform/binary_console.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,6 @@
 #include <streambuf>
 #include <string_view>
 
-#include "as85sim/addresses.h"
 #include "as85sim/checks.h"
 #include "as85sim/debugger.h"
 #include "as85sim/numbers.h"
@@ -43,8 +42,7 @@ constexpr const char* Usage =
     "  --force              run a listing that counts errors\n"
     "\n"
     "Running:\n"
-    "  --max-cycles N|none  stop a runaway after N T-states (default 100000000);\n"
-    "                       none runs for as long as the program does\n"
+    "  --max-cycles N       stop a runaway after N T-states (default 100000000)\n"
     "  --break ADDR         stop when PC reaches ADDR (a number or a label)\n"
     "  --in PORT=BYTE[,BYTE...]\n"
     "                       what IN reads from PORT, in order; then, and from\n"
@@ -63,11 +61,10 @@ constexpr const char* Usage =
     "Checking:\n"
     "  --set Q=V[,V...]     before the run: A=5, HL=2050, 2050=12,34, CY=1\n"
     "  --expect Q?V[,V...]  after the run, with ? one of = != < <= > >=:\n"
-    "                       A=46, 2052=46, RESULT=46, TOTAL:W=015EH, cycles<=200\n"
+    "                       A=46, 2052=46, RESULT=46, cycles<=200\n"
     "  Q is a register (A B C D E H L F), a pair (BC DE HL SP PC AF), a flag\n"
-    "  (S Z AC P CY), an address (its byte), an address with :W (its word, low\n"
-    "  byte first), cycles or instructions. Numbers are hex as in the source\n"
-    "  (0FFH, 10. for ten); counts are decimal.\n"
+    "  (S Z AC P CY), an address, cycles or instructions. Numbers are hex as in\n"
+    "  the source (0FFH, 10. for ten); counts are decimal.\n"
     "\n"
     "  -i, --interactive    debug: step, step over, breakpoints, registers, memory\n"
     "  -h, --help           show this help\n"
@@ -92,7 +89,7 @@ struct Options {
     std::uint64_t maxCycles = DefaultMaxCycles;
     std::vector<std::string> breaks;
     std::map<std::uint8_t, std::vector<std::uint8_t>> inputs;
-    std::vector<sim::Interrupt> interrupts;
+    std::vector<Interrupt> interrupts;
     bool trace = false;
     std::optional<std::string> log;
     std::vector<std::string> dumps;
@@ -129,16 +126,16 @@ void readInput(const std::string& text, Options& options) {
 }
 
 // --irq LINE@T
-sim::Interrupt readInterrupt(const std::string& text, sim::Model model) {
+Interrupt readInterrupt(const std::string& text, sim::Model model) {
     std::size_t at = text.rfind('@');
-    std::optional<sim::Interrupt> interrupt = interruptNamed(text.substr(0, at == std::string::npos ? 0 : at));
+    std::optional<Interrupt> interrupt = interruptNamed(text.substr(0, at == std::string::npos ? 0 : at));
     std::optional<std::uint64_t> when;
     if (at != std::string::npos) when = readCount(std::string_view(text).substr(at + 1), UINT64_MAX);
     if (!interrupt || !when) {
         throw UsageError("--irq takes LINE@T-STATE, LINE one of TRAP, RST7.5, RST6.5, RST5.5, RST0 to RST7, "
                          "T-STATE a decimal count; not '" + text + "'");
     }
-    if (model == sim::Model::I8080 && interrupt->line != sim::Line::Intr) {
+    if (model == sim::Model::I8080 && interrupt->line != Line::Intr) {
         throw UsageError("--irq " + text + ": the 8080 has only INTR (RST0 to RST7)");
     }
     interrupt->at = *when;
@@ -189,10 +186,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--max-cycles") {
             std::string text = takeValue();
             std::optional<std::uint64_t> count = readCount(text, UINT64_MAX);
-            if (text == "none") count = NoCycleLimit;
-            if (!count || *count == 0) {
-                throw UsageError("--max-cycles takes a decimal count above 0, or none, not '" + text + "'");
-            }
+            if (!count || *count == 0) throw UsageError("--max-cycles takes a decimal count above 0, not '" + text + "'");
             options.maxCycles = *count;
         } else if (name == "--break") {
             options.breaks.push_back(takeValue());
@@ -272,53 +266,51 @@ bool endsWithCom(const std::string& name) {
 ProgramImage load(const Options& options) {
     const std::string content = readWhole(options.program);
     if (options.load) return loadBinary(content, options.program, *options.load);
-    if (options.cpm && endsWithCom(options.program)) return loadBinary(content, options.program, sim::CpmProgramStart);
+    if (options.cpm && endsWithCom(options.program)) return loadBinary(content, options.program, CpmProgramStart);
     if (!content.empty() && content[0] == ':') return loadIntelHex(content, options.program);
     return loadListing(content, options.program, options.force);
 }
 
-// $ is the start address.
-std::uint16_t address(const std::string& text, const ProgramImage& image, std::uint16_t start,
-                      const std::string& option) {
-    std::optional<std::uint16_t> value = readAddress(text, image.symbols, start);
+std::uint16_t address(const std::string& text, const ProgramImage& image, const std::string& option) {
+    std::optional<std::uint32_t> value = readValue(text, 0xFFFF, image.symbols);
     if (!value) {
-        throw UsageError(option + " takes an address: a hexadecimal number starting with a digit (0FF00H), a "
-                                  "label of the listing, $ for the start, or a sum of them with + and -, not '" +
-                         text + "'");
+        throw UsageError(option + " takes an address: a hexadecimal number starting with a digit (0FF00H) or a "
+                                  "label of the listing, not '" + text + "'");
     }
-    return *value;
+    return static_cast<std::uint16_t>(*value);
 }
 
-std::string endingText(sim::Ending ending, const Session& session) {
+std::string endingText(Ending ending, const Session& session) {
     const sim::Cpu& cpu = session.machine.cpu;
     switch (ending) {
-        case sim::Ending::Halted:
+        case Ending::Halted:
             return cpu.ie ? "Halted: HLT, and no interrupt is still to come." : "Halted: HLT with interrupts disabled.";
-        case sim::Ending::CpmExit: return "Ended: the program returned to CP/M (jump to 0000H).";
-        case sim::Ending::Breakpoint: {
+        case Ending::CpmExit: return "Ended: the program returned to CP/M (jump to 0000H).";
+        case Ending::Breakpoint: {
             const std::string& label = session.labelAt(cpu.pc);
             return "Stopped at breakpoint " + hex4(cpu.pc) + (label.empty() ? "" : " (" + label + ")") + ".";
         }
-        case sim::Ending::Budget:
+        case Ending::CycleLimit:
             return "Stopped: " + std::to_string(session.settings().maxCycles) + " T-states reached (--max-cycles).";
-        case sim::Ending::Returned:
-        case sim::Ending::Stepped: break;
+        case Ending::Returned:
+        case Ending::Stepped: break;
     }
     return "Stopped.";
 }
 
 int simulate(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
     const ProgramImage image = load(options);
-    const std::uint16_t fileStart = options.cpm ? sim::CpmProgramStart : image.start.value_or(image.lowest.value_or(0));
-    const std::uint16_t start = options.start ? address(*options.start, image, fileStart, "--start") : fileStart;
+    const std::uint16_t start = options.start ? address(*options.start, image, "--start")
+                                : options.cpm  ? CpmProgramStart
+                                               : image.start.value_or(image.lowest.value_or(0));
     std::vector<std::pair<std::uint16_t, std::uint16_t>> dumps;
-    for (const std::string& text : options.dumps) {
-        std::optional<std::pair<std::uint16_t, std::uint16_t>> range = readRange(text, image.symbols, start);
-        if (!range) {
-            throw UsageError("--dump takes ADDR-ADDR, not '" + text + "'");
-        }
-        if (range->second < range->first) throw UsageError("--dump " + text + ": the range ends below its start");
-        dumps.push_back(*range);
+    for (const std::string& range : options.dumps) {
+        std::size_t dash = range.find('-');
+        if (dash == std::string::npos) throw UsageError("--dump takes ADDR-ADDR, not '" + range + "'");
+        std::uint16_t first = address(range.substr(0, dash), image, "--dump");
+        std::uint16_t last = address(range.substr(dash + 1), image, "--dump");
+        if (last < first) throw UsageError("--dump " + range + ": the range ends below its start");
+        dumps.emplace_back(first, last);
     }
     std::vector<Check> settings;
     std::vector<Check> expectations;
@@ -342,19 +334,19 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
     SessionSettings sessionSettings;
     sessionSettings.model = options.model;
     sessionSettings.cpm = options.cpm;
-    sessionSettings.start = start;
     sessionSettings.inputs = options.inputs;
     sessionSettings.interrupts = options.interrupts;
     sessionSettings.maxCycles = options.maxCycles;
     sessionSettings.trace = options.trace;
-    sessionSettings.presets = settings;
     auto session = std::make_unique<Session>(image, sessionSettings, log, out, err);
-    for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, start, "--break"));
+    session->machine.cpu.pc = start;
+    for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, "--break"));
     CheckedState state = checkedState(*session);
+    for (const Check& setting : settings) applySetting(setting, state);
 
-    std::optional<sim::Ending> ending;
+    std::optional<Ending> ending;
     if (options.interactive) {
-        debug(*session, in, out);
+        debug(*session, image, in, out);
     } else {
         ending = session->run();
     }
@@ -370,7 +362,7 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
     }
 
     int status = ExitOk;
-    if (ending == sim::Ending::Budget) {
+    if (ending == Ending::CycleLimit) {
         err << "as85sim: " << options.program << ": no end after " << options.maxCycles
             << " T-states: the program may loop forever (--max-cycles N sets the limit)\n";
         status = ExitCycleLimit;

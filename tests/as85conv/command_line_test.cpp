@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "as85conv/command_line.h"
 #include "support/assemble.h"
 
 namespace {

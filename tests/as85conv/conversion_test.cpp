@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert.h"
+#include "as85conv/convert.h"
 
 namespace {
 
@@ -142,6 +142,14 @@ TEST(Dialects, MacroEightyDirectivesAndStrings) {
 
 TEST(Text, EndsAtCtrlZAsACpmFileDoes) {
     check({"\tNOP\n\x1A\x1A\x1A", "\tNOP\n"});
+    check({"\tNOP\n\x1A\tHLT\n", "\tNOP\n"});
+}
+
+// A file of carriage returns without line feeds is read line by line, and
+// written with the line feeds as85 ends its lines at.
+TEST(Text, CarriageReturnsAloneEndLines) {
+    check({"\tNOP\r\tRET\r", "\tNOP\n\tRET\n"});
+    check({"\tNOP\r\tRET", "\tNOP\n\tRET"});
 }
 
 }  // namespace

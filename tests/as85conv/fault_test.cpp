@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "convert.h"
+#include "as85conv/convert.h"
 #include "placed_bytes.h"
 #include "support/assemble.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "convert.h"
+#include "as85conv/convert.h"
 #include "support/assemble.h"
 
 namespace as85convtest {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "convert.h"
+#include "as85conv/convert.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ struct Case {
 
 TEST(Refusals, NameTheLineAndTheReason) {
     const Case cases[] = {
-        {"M\tMACRO\n", 1, "macros"},
-        {"\tNOP\n\tREPT\t3\n", 2, "macros"},
+        {"M\tMACRO\n", 1, "MACRO without its ENDM"},
+        {"\tNOP\n\tREPT\t3\n", 2, "REPT without its ENDM"},
         {"\tMACLIB\tZ80\n", 1, "include files"},
         {"$INCLUDE(IO.SRC)\n", 1, "include files"},
         {"\tCSEG\n", 1, "relocatable segments"},
@@ -91,7 +91,7 @@ TEST(Refusals, NameTheLineAndTheReason) {
 }
 
 TEST(Refusals, AreAllListedInLineOrder) {
-    as85conv::Conversion result = convert("\tREPT\t2\n\tNOP\n\tMVI\tA,300\n\tENDM\n", Dialect::Intel);
+    as85conv::Conversion result = convert("\tLDIR\n\tNOP\n\tMVI\tA,300\n\tENDM\n", Dialect::Intel);
     ASSERT_EQ(result.refused.size(), 3u);
     EXPECT_EQ(result.refused[0].line, 1u);
     EXPECT_EQ(result.refused[1].line, 3u);

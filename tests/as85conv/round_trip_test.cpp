@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "convert.h"
+#include "as85conv/convert.h"
 #include "placed_bytes.h"
 #include "support/assemble.h"
 
@@ -30,36 +30,41 @@ TEST(RoundTrip, IntelProgram) { roundTrip("intel.a80", as85conv::Dialect::Intel)
 TEST(RoundTrip, CpmProgram) { roundTrip("cpm.asm", as85conv::Dialect::Cpm); }
 TEST(RoundTrip, MacroEightyProgram) { roundTrip("m80.mac", as85conv::Dialect::M80); }
 
-// TST8080.COM is the diagnostic's bytes from 0100H, padded to whole 128-byte
-// CP/M records; its reserved storage at the end places no bytes here.
-TEST(RoundTrip, CpuDiagnosticMatchesItsImage) {
+// A CP/M program's .COM file is its bytes from 0100H, padded to whole
+// 128-byte records; what the program skips or reserves (ORG forward, DS)
+// places no bytes here and is zero in the image.
+Memory matchesItsImage(const char* source, const char* image, as85conv::Dialect dialect) {
     std::string folder = CPU_TESTS_FOLDER;
-    if (!std::filesystem::exists(folder + "/TST8080.ASM")) GTEST_SKIP() << "no " << folder;
-    std::string image = as85test::readFile(folder + "/TST8080.COM");
-    Memory placed = placedBytes(convertAndAssemble(as85test::readFile(folder + "/TST8080.ASM"), as85conv::Dialect::Cpm));
-    ASSERT_FALSE(placed.empty());
+    std::string bytes = as85test::readFile(folder + "/" + image);
+    Memory placed = placedBytes(convertAndAssemble(as85test::readFile(folder + "/" + source), dialect));
+    EXPECT_FALSE(placed.empty());
+    if (placed.empty()) return placed;
     EXPECT_EQ(placed.begin()->first, 0x100u);
-    EXPECT_EQ(placed.rbegin()->first - placed.begin()->first + 1, placed.size()) << "a gap in the placed bytes";
-    EXPECT_GT(placed.size() + 128, image.size());
-    for (const auto& [address, byte] : placed) {
-        ASSERT_LT(address - 0x100, image.size());
-        ASSERT_EQ(byte, static_cast<unsigned char>(image[address - 0x100])) << "at " << std::hex << address;
+    EXPECT_LE(placed.rbegin()->first - 0x100, bytes.size());
+    for (std::size_t offset = 0; offset < bytes.size(); ++offset) {
+        auto found = placed.find(static_cast<unsigned>(0x100 + offset));
+        unsigned expected = static_cast<unsigned char>(bytes[offset]);
+        unsigned actual = found == placed.end() ? 0 : found->second;
+        if (actual != expected) {
+            ADD_FAILURE() << "at " << std::hex << 0x100 + offset << ": " << actual << " for " << expected;
+            break;
+        }
     }
+    return placed;
 }
 
-// The exerciser's preliminary test repeats a block with REPT, which as85
-// cannot: it is refused at that line, not converted wrongly.
-TEST(RoundTrip, MacroEightyDiagnosticIsRefusedAtItsRepeat) {
-    std::string folder = CPU_TESTS_FOLDER;
-    if (!std::filesystem::exists(folder + "/8080PRE.MAC")) GTEST_SKIP() << "no " << folder;
-    std::string source = as85test::readFile(folder + "/8080PRE.MAC");
-    as85conv::Conversion conversion = as85conv::convert(source, as85conv::Dialect::M80);
-    ASSERT_FALSE(conversion.refused.empty());
-    std::size_t line = conversion.refused[0].line;
-    std::size_t at = 0;
-    for (std::size_t n = 1; n < line; ++n) at = source.find('\n', at) + 1;
-    EXPECT_EQ(source.compare(at, 6, "\trept\t"), 0) << "refused line " << line << ": " << conversion.refused[0].reason;
-    EXPECT_NE(conversion.refused[0].reason.find("macros"), std::string::npos);
+TEST(RoundTrip, CpuDiagnosticMatchesItsImage) {
+    if (!std::filesystem::exists(std::string(CPU_TESTS_FOLDER) + "/TST8080.ASM")) GTEST_SKIP() << "no " << CPU_TESTS_FOLDER;
+    Memory placed = matchesItsImage("TST8080.ASM", "TST8080.COM", as85conv::Dialect::Cpm);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed.rbegin()->first - placed.begin()->first + 1, placed.size()) << "a gap in the placed bytes";
+}
+
+// The exerciser's preliminary test: macros with '&' joining names, REPT
+// blocks with SET variables, a label on a REPT.
+TEST(RoundTrip, MacroEightyDiagnosticWithItsMacrosMatchesItsImage) {
+    if (!std::filesystem::exists(std::string(CPU_TESTS_FOLDER) + "/8080PRE.MAC")) GTEST_SKIP() << "no " << CPU_TESTS_FOLDER;
+    matchesItsImage("8080PRE.MAC", "8080PRE.COM", as85conv::Dialect::M80);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "command_line.h"
+#include "as85conv/command_line.h"
 #include "support/assemble.h"
 #include "sweep.h"
 

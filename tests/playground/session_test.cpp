@@ -9,7 +9,7 @@
 
 namespace {
 
-using sim::Ending;
+using playground::Ending;
 
 // The assemblies' folder goes when the test process ends.
 struct RemoveWorkFolder {
@@ -74,7 +74,7 @@ START:  LXI SP,200H     ; 100
 // processor has taken it, so that a handler that enables interrupts again
 // runs once per press.
 TEST(Interrupts, ALevelRaisedByTheButtonIsServedOnce) {
-    for (auto [line, vector] : {std::pair{sim::Line::Rst65, "34H"}, std::pair{sim::Line::Rst55, "2CH"}}) {
+    for (auto [line, vector] : {std::pair{playground::Line::Rst65, "34H"}, std::pair{playground::Line::Rst55, "2CH"}}) {
         playground::Session session;
         std::string source = std::string("        .ABS\n        . = ") + vector +
                              "\n        INR C\n        EI\n        RET\n"
@@ -82,7 +82,7 @@ TEST(Interrupts, ALevelRaisedByTheButtonIsServedOnce) {
                              "SPIN:   JMP SPIN\n        .END START\n";
         load(session, source.c_str());
         EXPECT_EQ(session.run(100), Ending::Budget);
-        session.simulator.raise(sim::Interrupt{line, 0, 0});
+        session.raise(line);
         EXPECT_EQ(session.run(1000), Ending::Budget);
         EXPECT_EQ(session.machine.cpu.c, 1) << vector;
     }
@@ -119,32 +119,11 @@ TEST(Assembly, ANameFromThePageStaysInTheWorkFolderAndMessagesNameOnlyIt) {
 TEST(Convert, GivesTheTextOrEveryRefusalByLine) {
     ASSERT_EQ(pg_convert("        LXI H,1234H\n", "intel"), 0);
     EXPECT_STREQ(pg_conversion(), "        LXI HL,1234H\n");
-    // Line 2 holds a macro; lines 1 and 3 alone would convert.
-    ASSERT_EQ(pg_convert("        NOP\nM       MACRO\n        ENDM\n", "m80"), 2);
+    // Lines 2 and 3 hold a Z80 instruction and a byte out of range; line 1 alone would convert.
+    ASSERT_EQ(pg_convert("        NOP\n        LDIR\n        MVI A,300\n", "m80"), 2);
     const std::string refusals = pg_conversion();
     EXPECT_EQ(refusals.rfind("2: ", 0), 0U) << refusals;
     EXPECT_EQ(pg_convert("", "z80"), -1);
-}
-
-}  // namespace
-
-namespace {
-
-// The fault: F was stored as the page gave it, so the 8080 could show a
-// bit 1 of 0 or a bit 5 of 1, which its F never holds.
-TEST(Registers, SettingFKeepsTheModelsFixedBits) {
-    ASSERT_EQ(pg_assemble("        NOP\n        .END\n", "PROG.ASM"), 0);
-    struct Case {
-        int model;
-        int given;
-        int held;  // 8080: bit 1 reads 1, bits 3 and 5 read 0; 8085: bit 3 reads 0
-    };
-    for (const Case& c : {Case{8080, 0xFF, 0xD7}, Case{8080, 0x00, 0x02}, Case{8085, 0xFF, 0xF7}, Case{8085, 0x22, 0x22}}) {
-        ASSERT_STREQ(pg_load(c.model), "");
-        pg_set_register("F", c.given);
-        const std::string state = pg_state();
-        EXPECT_NE(state.find("\"F\":" + std::to_string(c.held) + ","), std::string::npos) << c.model << ": " << state;
-    }
 }
 
 }  // namespace

@@ -112,10 +112,10 @@ test('an Intel-style source converted in the page assembles, and a refused line 
     .map(([, address, code]) => `${address} ${code}`);
   assert.deepEqual(bytes, ['0100 3E 0A', '0102 21 34 12', '0105 41 42 00']);
 
-  const macro = ['        NOP', 'TWICE   MACRO', '        NOP', '        ENDM', '        END', ''].join('\n');
-  await assembleInPage(page, macro);
+  const z80 = ['        NOP', '        LDIR', '        NOP', '        END', ''].join('\n');
+  await assembleInPage(page, z80);
   await page.click('#convert');
-  assert.equal(await page.$eval('#source', (area) => area.value), macro);
+  assert.equal(await page.$eval('#source', (area) => area.value), z80);
   const refusals = await page.$$eval('#errors li', (lis) => lis.map((li) => li.textContent));
   assert.ok(refusals.length > 0);
   assert.match(refusals[0], /^2: \S/);
