@@ -11,21 +11,20 @@ namespace sim {
 
 namespace {
 
-// Parity flag: set when the result has an even number of one bits.
-constexpr std::array<Byte, 256> ParityTable = [] {
+// S, Z and P of an 8-bit result, looked up: S is bit 7, Z is set when the
+// result is zero, P when it has an even number of one bits.
+constexpr std::array<Byte, 256> SignZeroParityTable = [] {
     std::array<Byte, 256> table{};
     for (int value = 0; value < 256; ++value) {
         int ones = 0;
         for (int bit = 0; bit < 8; ++bit) ones += (value >> bit) & 1;
-        table[static_cast<std::size_t>(value)] = (ones % 2 == 0) ? FlagP : 0;
+        table[static_cast<std::size_t>(value)] =
+            static_cast<Byte>((value & FlagS) | (value == 0 ? FlagZ : 0) | (ones % 2 == 0 ? FlagP : 0));
     }
     return table;
 }();
 
-// S, Z and P of an 8-bit result: S is bit 7, Z is set when it is zero.
-constexpr Byte signZeroParity(Byte result) {
-    return static_cast<Byte>((result & FlagS) | (result == 0 ? FlagZ : 0) | ParityTable[result]);
-}
+constexpr Byte signZeroParity(Byte result) { return SignZeroParityTable[result]; }
 
 // The flags an instruction leaves unchanged: on the 8080 only the fixed bits
 // (restored by finish), on the 8085 V and K besides, which only the
@@ -197,18 +196,28 @@ void Machine::setSerialOutput(SerialHandler handler, void* context) {
 
 void Machine::trap() {
     if (cpu.model == Model::I8085) cpu.trapPending = true;
+    lookUp();
 }
 
 void Machine::rst75() {
     if (cpu.model == Model::I8085) cpu.rst75Pending = true;
+    lookUp();
 }
 
-void Machine::setRst65(bool level) { cpu.rst65 = level && cpu.model == Model::I8085; }
-void Machine::setRst55(bool level) { cpu.rst55 = level && cpu.model == Model::I8085; }
+void Machine::setRst65(bool level) {
+    cpu.rst65 = level && cpu.model == Model::I8085;
+    lookUp();
+}
+
+void Machine::setRst55(bool level) {
+    cpu.rst55 = level && cpu.model == Model::I8085;
+    lookUp();
+}
 
 void Machine::setIntr(bool level, Byte rstOpcode) {
     cpu.intr = level;
     cpu.intrOpcode = rstOpcode;
+    lookUp();
 }
 
 Word Machine::readWord(Word address) const {
@@ -277,16 +286,23 @@ template <Model M> bool Machine::takeInterrupt() {
     return true;
 }
 
+// Whether takeInterrupt would take one now: TRAP, or with IE set (and no
+// EI just before) an unmasked RST 7.5 latch, RST 6.5 or 5.5 level, or INTR.
+template <Model M> bool Machine::interruptDue() const {
+    if (M == Model::I8085 && cpu.trapPending) return true;
+    if (!cpu.ie) return false;
+    if (M == Model::I8085 && ((cpu.rst75Pending && !(cpu.masks & MaskRst75)) || (cpu.rst65 && !(cpu.masks & MaskRst65)) ||
+                              (cpu.rst55 && !(cpu.masks & MaskRst55))))
+        return true;
+    return cpu.intr;
+}
+
 template <Model M> Event Machine::stepAs() {
     const bool requested = cpu.trapPending || cpu.rst75Pending || cpu.rst65 || cpu.rst55 || cpu.intr;
     if (requested && takeInterrupt<M>()) return Event::Interrupted;
     cpu.eiDelay = false;
     if (cpu.halted) return Event::Halted;
-    const Byte opcode = read(cpu.pc);
-    cpu.pc = static_cast<Word>(cpu.pc + 1);
-    tStates += states(M, opcode, false);
-    ++instructions;
-    dispatch<M>(opcode);
+    executeNext<M>();
     return Event::Executed;
 }
 
@@ -294,25 +310,39 @@ Event Machine::step() {
     return cpu.model == Model::I8080 ? stepAs<Model::I8080>() : stepAs<Model::I8085>();
 }
 
-template <Model M> Stop Machine::runAs(std::uint64_t budget, const Breakpoints* breakpoints) {
+// Each pass of the outer loop is one step with everything looked at, as
+// step() does it; then, for as long as nothing needs looking at, the inner
+// loop executes instructions straight on, with only the budget and the
+// breakpoints (when there are any) checked between them.
+template <Model M, bool WithBreakpoints> Stop Machine::runAs(std::uint64_t budget, const Breakpoints* breakpoints) {
     const std::uint64_t end = tStates + budget;
     stopRequested_ = false;
     bool first = true;
-    while (tStates < end) {
-        if (breakpoints != nullptr && !first && breakpoints->has(cpu.pc) && !cpu.halted) return Stop::Breakpoint;
-        first = false;
-        if (stepAs<M>() == Event::Halted) return Stop::Halted;
+    for (;;) {
         if (stopRequested_) {
             stopRequested_ = false;
             return Stop::Requested;
         }
+        if (tStates >= end) return Stop::Budget;
+        if (WithBreakpoints && !first && breakpoints->has(cpu.pc) && !cpu.halted) return Stop::Breakpoint;
+        first = false;
+        if (stepAs<M>() == Event::Halted) return Stop::Halted;
+        const bool mayNeedLook = stopRequested_ || cpu.halted || cpu.eiDelay || interruptDue<M>();
+        straightUntil_ = mayNeedLook ? 0 : end;
+        while (tStates < straightUntil_) {
+            if (WithBreakpoints && breakpoints->has(cpu.pc)) break;
+            executeNext<M>();
+        }
     }
-    return Stop::Budget;
 }
 
 Stop Machine::run(std::uint64_t tStateBudget, const Breakpoints* breakpoints) {
-    return cpu.model == Model::I8080 ? runAs<Model::I8080>(tStateBudget, breakpoints)
-                                     : runAs<Model::I8085>(tStateBudget, breakpoints);
+    if (breakpoints != nullptr) {
+        return cpu.model == Model::I8080 ? runAs<Model::I8080, true>(tStateBudget, breakpoints)
+                                         : runAs<Model::I8085, true>(tStateBudget, breakpoints);
+    }
+    return cpu.model == Model::I8080 ? runAs<Model::I8080, false>(tStateBudget, nullptr)
+                                     : runAs<Model::I8085, false>(tStateBudget, nullptr);
 }
 
 // Every opcode is its own instantiation of execute, so that the register
@@ -325,7 +355,10 @@ Stop Machine::run(std::uint64_t tStateBudget, const Breakpoints* breakpoints) {
     SIM_CASE((h) + 0xA) SIM_CASE((h) + 0xB) SIM_CASE((h) + 0xC) SIM_CASE((h) + 0xD) SIM_CASE((h) + 0xE)        \
     SIM_CASE((h) + 0xF)
 
-template <Model M> void Machine::dispatch(Byte opcode) {
+template <Model M> [[gnu::always_inline]] inline void Machine::executeNext() {
+    const Byte opcode = read(cpu.pc);
+    cpu.pc = static_cast<Word>(cpu.pc + 1);
+    ++instructions;
     switch (opcode) {
         SIM_CASES16(0x00) SIM_CASES16(0x10) SIM_CASES16(0x20) SIM_CASES16(0x30)
         SIM_CASES16(0x40) SIM_CASES16(0x50) SIM_CASES16(0x60) SIM_CASES16(0x70)
@@ -341,6 +374,7 @@ template <Model M, int Op> void Machine::execute() {
     Cpu& c = cpu;
     // 8080: the holes of its opcode map run as their twins.
     constexpr Byte opcode = M == Model::I8080 ? twin8080(Byte{Op}) : Byte{Op};
+    tStates += states(M, opcode, false);
     // The registers in the order of the opcode's register fields; 6 is M.
     auto reg = [&](int code) -> Byte {
         switch (code) {
@@ -383,7 +417,10 @@ template <Model M, int Op> void Machine::execute() {
     case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F:
         setReg((opcode >> 3) & 7, reg(opcode & 7));
         break;
-    case 0x76: c.halted = true; break;  // HLT: PC stays past it, for the return address
+    case 0x76:  // HLT: PC stays past it, for the return address
+        c.halted = true;
+        lookUp();
+        break;
 
     case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x36: case 0x3E:  // MVI
         setReg((opcode >> 3) & 7, read(c.pc));
@@ -574,6 +611,7 @@ template <Model M, int Op> void Machine::execute() {
     case 0xFB:  // EI: interrupts are taken again after the next instruction
         c.ie = true;
         c.eiDelay = true;
+        lookUp();
         break;
     case 0xF3: c.ie = false; break;  // DI
 
@@ -592,6 +630,7 @@ template <Model M, int Op> void Machine::execute() {
     // SIM: bit 3 (MSE) enables setting the masks from bits 2-0, bit 4 resets
     // the RST 7.5 latch, bit 6 (SOE) enables setting SOD from bit 7.
     case 0x30:
+        lookUp();
         if (c.a & 0x08) c.masks = c.a & 0x07;
         if (c.a & 0x10) c.rst75Pending = false;
         if (c.a & 0x40) {

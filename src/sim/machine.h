@@ -9,10 +9,10 @@
 //   sim::Stop why = m.run(1'000'000);         // at most about a million T-states
 //   // or one instruction at a time: sim::Event e = m.step();
 // Between calls every field of m.cpu may be read and set. Interrupts are
-// raised through trap(), rst75(), setRst65(), setRst55(), setIntr(); they are
-// taken before the next instruction, by step() and run() alike. A port
-// callback may call requestStop() to end run() after the current
-// instruction. In HLT no time passes by itself: step() and run() report
+// raised through trap(), rst75(), setRst65(), setRst55(), setIntr(), between
+// calls or from a port callback; they are taken before the next
+// instruction, by step() and run() alike. A port callback may call
+// requestStop() to end run() after the current instruction. In HLT no time passes by itself: step() and run() report
 // Halted, and a driver that lets time pass (waiting for an interrupt it
 // will raise at a later T-state) adds it to tStates. Nothing is allocated
 // while instructions run.
@@ -111,14 +111,22 @@ public:
     // last instruction may pass it by its own length).
     Stop run(std::uint64_t tStateBudget, const Breakpoints* breakpoints = nullptr);
 
-    void requestStop() { stopRequested_ = true; }
+    void requestStop() {
+        stopRequested_ = true;
+        lookUp();
+    }
 
 private:
     template <Model M> Event stepAs();
-    template <Model M> Stop runAs(std::uint64_t budget, const Breakpoints* breakpoints);
-    template <Model M> void dispatch(Byte opcode);
+    template <Model M, bool WithBreakpoints> Stop runAs(std::uint64_t budget, const Breakpoints* breakpoints);
+    template <Model M> void executeNext();
     template <Model M, int Op> void execute();
     template <Model M> bool takeInterrupt();
+    template <Model M> bool interruptDue() const;
+    // Ends run()'s straight stretch of instructions: the next one is taken
+    // the long way, with the interrupts, the halted state and the stop
+    // request looked at.
+    void lookUp() { straightUntil_ = 0; }
 
     Byte read(Word address) const { return memory_[address]; }
     void write(Word address, Byte value) {
@@ -141,6 +149,11 @@ private:
     SerialHandler serial_ = nullptr;
     void* serialContext_ = nullptr;
     bool stopRequested_ = false;
+    // run() executes instructions one after the other with no other check
+    // while tStates is below this: the end of its budget, or 0 once
+    // something may need the long way (an interrupt input or EI, SIM, HLT,
+    // a port callback, a stop request).
+    std::uint64_t straightUntil_ = 0;
 };
 
 }  // namespace sim

@@ -144,6 +144,69 @@ TEST(Interrupts, HaltWaitsUntilAnInterruptComes) {
     EXPECT_EQ(m.tStates, before + 12) << "taken like the RST instruction";
 }
 
+// run() executes the instructions between interrupts without looking at the
+// inputs; whatever can make an interrupt due in the middle of a run (EI,
+// SIM, a port callback raising a line) must still have it taken right after
+// the instruction, as step() would. The program at 1000H starts with NOPs so
+// that the instruction is not the run's first; an HLT at each vector ends
+// the run there.
+TEST(Interrupts, RunTakesAnInterruptRightAfterTheInstructionThatLetsItIn) {
+    using Raise = void (*)(sim::Machine&);
+    struct Case {
+        const char* name;
+        sim::Model model;
+        bool ie;
+        std::initializer_list<sim::Byte> program;
+        Raise before, fromPort;
+        sim::Word returnAddress, pc;
+        std::uint64_t tStates;
+    };
+    const Raise none = nullptr;
+    const Case cases[] = {
+        {"EI with INTR held", sim::Model::I8085, false, {0x00, 0x00, EI, 0x00, 0x00, HLT},
+         [](sim::Machine& m) { m.setIntr(true, 0xFF); }, none, 0x1004, 0x0039, 4 + 4 + 4 + 4 + 12 + 5},
+        {"8080: EI with INTR held", sim::Model::I8080, false, {0x00, 0x00, EI, 0x00, 0x00, HLT},
+         [](sim::Machine& m) { m.setIntr(true, 0xFF); }, none, 0x1004, 0x0039, 4 + 4 + 4 + 4 + 11 + 7},
+        {"SIM unmasking RST 6.5", sim::Model::I8085, true, {0x00, MVI_A, 0x08, SIM, 0x00, 0x00, HLT},
+         [](sim::Machine& m) { m.setRst65(true); }, none, 0x1004, 0x0035, 4 + 7 + 4 + 12 + 5},
+        {"OUT raising TRAP", sim::Model::I8085, false, {0x00, 0xD3, 0x10, 0x00, HLT},
+         none, [](sim::Machine& m) { m.trap(); }, 0x1003, 0x0025, 4 + 10 + 12 + 5},
+        {"IN raising INTR", sim::Model::I8085, true, {0x00, 0xDB, 0x10, 0x00, HLT},
+         none, [](sim::Machine& m) { m.setIntr(true, 0xCF); }, 0x1003, 0x0009, 4 + 10 + 12 + 5},
+        // EI first: its delay covers the NOP after it and nothing later.
+        {"OUT raising INTR after EI", sim::Model::I8085, false, {EI, 0x00, 0xD3, 0x10, 0x00, HLT},
+         none, [](sim::Machine& m) { m.setIntr(true, 0xFF); }, 0x1004, 0x0039, 4 + 4 + 10 + 12 + 5},
+    };
+    struct Port {
+        sim::Machine* machine;
+        Raise raise;
+    };
+    for (const Case& test : cases) {
+        sim::Machine m(test.model);
+        m.cpu.sp = 0x8000;
+        m.cpu.pc = 0x1000;
+        m.cpu.ie = test.ie;
+        simtest::loadProgram(m, test.program, 0x1000);
+        for (unsigned vector : {0x08u, 0x24u, 0x34u, 0x38u}) m.poke(static_cast<sim::Word>(vector), HLT);
+        Port port{&m, test.fromPort};
+        m.setPorts([](void* context, sim::Byte) -> sim::Byte {
+                       auto* p = static_cast<Port*>(context);
+                       if (p->raise != nullptr) p->raise(*p->machine);
+                       return 0xFF;
+                   },
+                   [](void* context, sim::Byte, sim::Byte) {
+                       auto* p = static_cast<Port*>(context);
+                       if (p->raise != nullptr) p->raise(*p->machine);
+                   },
+                   &port);
+        if (test.before != nullptr) test.before(m);
+        EXPECT_EQ(m.run(1000), sim::Stop::Halted) << test.name;
+        EXPECT_EQ(m.peek(0x7FFE) | m.peek(0x7FFF) << 8, test.returnAddress) << test.name;
+        EXPECT_EQ(m.cpu.pc, test.pc) << test.name;
+        EXPECT_EQ(m.tStates, test.tStates) << test.name;
+    }
+}
+
 TEST(Interrupts, SimSetsSodOnlyWithSerialOutputEnabled) {
     struct Log {
         int calls = 0;

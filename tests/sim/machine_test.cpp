@@ -235,6 +235,10 @@ TEST(MachineAround, RunStopsAtBreakpointsBudgetsAndRequests) {
     r.setPorts(nullptr, [](void* context, sim::Byte, sim::Byte) { static_cast<sim::Machine*>(context)->requestStop(); }, &r);
     EXPECT_EQ(r.run(1000), sim::Stop::Requested);
     EXPECT_EQ(r.cpu.pc, 3);
+    // The same request from the run's first instruction.
+    r.cpu.pc = 1;
+    EXPECT_EQ(r.run(1000), sim::Stop::Requested);
+    EXPECT_EQ(r.cpu.pc, 3);
 }
 
 TEST(MachineAround, ResetRestoresThePowerOnState) {
