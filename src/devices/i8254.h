@@ -21,7 +21,9 @@ public:
     // clock through the chip, or edge by edge through clock().
     class Counter {
     public:
-        Line out;
+        // OUT: undefined at power-up, taken as high, so that no control
+        // word makes a rising edge.
+        Line out{true};
 
         // The GATE input; a rising edge is a trigger, sampled at the next CLK.
         void setGate(bool level);
