@@ -39,8 +39,19 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// The suffix of a memory target whose values are words.
+constexpr std::string_view WordSuffix = ":W";
+
 Target readTarget(std::string_view text, const Symbols& symbols) {
-    const std::string name = upper(trimmed(text));
+    std::string written = trimmed(text);
+    if (written.size() > WordSuffix.size() && upper(written).ends_with(WordSuffix)) {
+        Target word = readTarget(std::string_view(written).substr(0, written.size() - WordSuffix.size()), symbols);
+        if (word.kind != Quantity::Memory || word.width != 1) throw CheckError("'" + written + "': :W follows a memory address or name");
+        word.name = written;
+        word.width = 2;
+        return word;
+    }
+    const std::string name = upper(written);
     const auto* known = std::find_if(Names.begin(), Names.end(), [&name](const Name& n) { return name == n.name; });
     if (known != Names.end()) {
         // The counts read in lower case in messages, as the user writes them.
@@ -57,11 +68,10 @@ Target readTarget(std::string_view text, const Symbols& symbols) {
     return Target{Quantity::Memory, trimmed(text), static_cast<std::uint16_t>(*address)};
 }
 
-std::uint64_t limitOf(Quantity kind) {
-    switch (kind) {
-        case Quantity::Register:
-        case Quantity::Memory:
-            return 0xFF;
+std::uint64_t limitOf(const Target& target) {
+    switch (target.kind) {
+        case Quantity::Register: return 0xFF;
+        case Quantity::Memory: return target.width == 2 ? 0xFFFF : 0xFF;
         case Quantity::Pair:
             return 0xFFFF;
         case Quantity::Flag:
@@ -81,7 +91,7 @@ std::vector<std::uint64_t> readValues(std::string_view text, const Target& targe
     for (;;) {
         std::size_t comma = text.find(',', start);
         std::string item = trimmed(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
-        std::uint64_t limit = limitOf(target.kind);
+        std::uint64_t limit = limitOf(target);
         std::optional<std::uint64_t> value;
         if (isCount(target.kind)) {
             value = readCount(item, limit);
@@ -95,6 +105,10 @@ std::vector<std::uint64_t> readValues(std::string_view text, const Target& targe
                                                                  : "a word (0 to 0FFFFH)";
             std::string message = target.name;
             message.append(" takes ").append(wanted).append(", not '").append(item).append("'");
+            // A 16-bit result in memory is the commonest reason.
+            if (target.kind == Quantity::Memory && target.width == 1 && readValue(item, 0xFFFF, symbols)) {
+                message.append("; the word at ").append(target.name).append(" is ").append(target.name).append(":W");
+            }
             throw CheckError(message);
         }
         values.push_back(*value);
@@ -107,9 +121,9 @@ std::vector<std::uint64_t> readValues(std::string_view text, const Target& targe
 
 std::string shown(const Target& target, std::uint64_t value) {
     switch (target.kind) {
-        case Quantity::Register:
+        case Quantity::Register: return hex2(static_cast<std::uint8_t>(value));
         case Quantity::Memory:
-            return hex2(static_cast<std::uint8_t>(value));
+            return target.width == 2 ? hex4(static_cast<std::uint16_t>(value)) : hex2(static_cast<std::uint8_t>(value));
         case Quantity::Pair:
             return hex4(static_cast<std::uint16_t>(value));
         case Quantity::Flag:
@@ -172,23 +186,37 @@ Check parseExpectation(std::string_view text, const Symbols& symbols) {
     expectation.relation = relation;
     expectation.values = readValues(text.substr(valueAt), expectation.target, symbols);
     if (expectation.values.size() > 1 && relation != Relation::Equal && relation != Relation::NotEqual) {
-        throw CheckError("'" + expectation.text + "': a list of bytes is compared with = or != only");
+        throw CheckError("'" + expectation.text + "': a list of " + (expectation.target.width == 2 ? "words" : "bytes") +
+                         " is compared with = or != only");
     }
     return expectation;
 }
 
+// A word in memory is two bytes, the low one first; the machine is asked
+// for bytes only.
 void applySetting(const Check& setting, const CheckedState& state) {
+    const Target& target = setting.target;
     for (std::size_t i = 0; i < setting.values.size(); ++i) {
-        state.write(setting.target, static_cast<std::uint16_t>(i), setting.values[i]);
+        auto offset = static_cast<std::uint16_t>(i * target.width);
+        if (target.width == 2) {
+            state.write(target, offset, setting.values[i] & 0xFF);
+            state.write(target, static_cast<std::uint16_t>(offset + 1), setting.values[i] >> 8);
+        } else {
+            state.write(target, offset, setting.values[i]);
+        }
     }
 }
 
 namespace {
 
 std::vector<std::uint64_t> actualValues(const Check& check, const CheckedState& state) {
+    const Target& target = check.target;
     std::vector<std::uint64_t> actual;
     for (std::size_t i = 0; i < check.values.size(); ++i) {
-        actual.push_back(state.read(check.target, static_cast<std::uint16_t>(i)));
+        auto offset = static_cast<std::uint16_t>(i * target.width);
+        std::uint64_t value = state.read(target, offset);
+        if (target.width == 2) value |= state.read(target, static_cast<std::uint16_t>(offset + 1)) << 8;
+        actual.push_back(value);
     }
     return actual;
 }

@@ -5,8 +5,10 @@
 //   relation -> '=' | '==' | '!=' | '<' | '<=' | '>' | '>='
 // Quantities: the registers A B C D E H L F, the pairs BC DE HL SP PC AF,
 // the flags S Z AC P CY (0 or 1), a memory address (a number or a name of
-// the listing; a list of values covers the bytes from there on), and the
-// counts cycles (T-states) and instructions. Values are hexadecimal
+// the listing; a list of values covers the bytes from there on), the word
+// at a memory address, written ADDRESS:W (low byte first, as the processor
+// stores it; a list covers the words from there on), and the counts cycles
+// (T-states) and instructions. Values are hexadecimal
 // numbers as the assembler reads them, or names of the listing; counts
 // are decimal. A name is told from a number by its first character, as in
 // the source: numbers start with a digit.
@@ -28,15 +30,16 @@ enum class Relation { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqua
 
 struct Target {
     Quantity kind = Quantity::Register;
-    std::string name;           // upper case: "A", "HL", "CY"; "2050" for memory; "cycles"
+    std::string name;           // upper case: "A", "HL", "CY"; "2050" or "TOTAL:W" for memory; "cycles"
     std::uint16_t address = 0;  // of a memory target
+    std::uint16_t width = 1;    // of a memory target: bytes a value, 1 or 2
 };
 
 struct Check {
     std::string text;  // as the user wrote it, for messages
     Target target;
     Relation relation = Relation::Equal;
-    std::vector<std::uint64_t> values;  // several only for memory, one byte each
+    std::vector<std::uint64_t> values;  // several only for memory, one byte or word each
 };
 
 // The text is not in the language; what() says why.

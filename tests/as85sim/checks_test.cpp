@@ -50,6 +50,14 @@ const Case Cases[] = {
     {"2050=12,34,46", nullptr},
     {"NUMBERS=12,35", "expected NUMBERS=12,35, found NUMBERS=12,34"},
     {"NUMBERS!=12,35", nullptr},
+    // A word is two bytes, the low one first: 2050-2051 hold 12 34.
+    {"NUMBERS:W=3412", nullptr},
+    {"2051:w=4634H", nullptr},
+    {"NUMBERS:W=1234", "expected NUMBERS:W=1234, found NUMBERS:W=3412"},
+    {"NUMBERS:W>3411", nullptr},
+    {"NUMBERS:W<3412", "expected NUMBERS:W<3412, found NUMBERS:W=3412"},
+    {"2050:W=3412,0046", nullptr},
+    {"2050:W!=3412,0046", "expected 2050:W!=3412,0046, found 2050:W=3412,0046"},
     {"Z=0", nullptr},
     {"P=1", "expected P=1, found P=0"},
     {"CY=0", nullptr},
@@ -99,6 +107,17 @@ TEST(Set, RegistersPairsFlagsAndPcBeforeTheRun) {
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
+TEST(Set, AWordGoesInLowByteFirst) {
+    // 34H + 01H into 2052H.
+    auto run = runSim({"-q", "--set", "NUMBERS:W=0134H", "--expect", "2050=34,01", "--expect", "RESULT=35",
+                       listingOf(Adder)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Two words from 2050H: CD AB 01 EF. The adder writes 0CDH + 0ABH =
+    // 178H, of which 78H, over the 01 at 2052H; the EF at 2053H stays.
+    run = runSim({"-q", "--set", "2050:W=0ABCDH,0EF01H", "--expect", "2050=0CD,0AB,78,0EF", listingOf(Adder)});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
 TEST(Set, The8080KeepsItsFixedFlagBits) {
     // Bit 1 always reads 1, bits 3 and 5 always 0.
     auto run = runSim({"-q", "--cpu", "8080", "--set", "F=0", "--expect", "F=02", "--set", "PC=2009", listingOf(Adder)});
@@ -122,6 +141,12 @@ const Refusal Refusals[] = {
     {"--expect", "cycles=0x10", "cycles takes a decimal count, not '0x10'"},
     {"--expect", "A=1,2", "A takes one value, not a list"},
     {"--expect", "2050<1,2", "'2050<1,2': a list of bytes is compared with = or != only"},
+    {"--expect", "2050:W<1,2", "'2050:W<1,2': a list of words is compared with = or != only"},
+    {"--expect", "RESULT=015EH", "RESULT takes a byte (0 to 0FFH), not '015EH'; the word at RESULT is RESULT:W"},
+    {"--set", "2050=100", "2050 takes a byte (0 to 0FFH), not '100'; the word at 2050 is 2050:W"},
+    {"--expect", "2050:W=10000", "2050:W takes a word (0 to 0FFFFH), not '10000'"},
+    {"--expect", "HL:W=1", "'HL:W': :W follows a memory address or name"},
+    {"--set", "2050:W:W=1", "'2050:W:W': :W follows a memory address or name"},
     {"--expect", "Q=1", "'Q' is not a register, pair, flag, count, address"},
     {"--expect", "PC=START+9", "PC takes a word (0 to 0FFFFH), not 'START+9'"},
     {"--expect", "A", "'A' is not QUANTITY RELATION VALUE"},

@@ -55,6 +55,20 @@ std::string hexFileOf(const std::vector<std::string>& rows) {
 
 // The program's instructions with their bytes, line by line.
 const Example Examples[] = {
+    {"add.asm",
+     {
+         "2000 2A 50 20",  // START: LHLD FIRST
+         "2003 EB",        //        XCHG
+         "2004 2A 52 20",  //        LHLD SECOND
+         "2007 19",        //        DAD DE
+         "2008 22 54 20",  //        SHLD TOTAL
+         "200B 76",        //        HLT
+         "2050 00 00",     // FIRST:  .WORD 0
+         "2052 00 00",     // SECOND: .WORD 0
+         "2054 00 00",     // TOTAL:  .WORD 0
+     },
+     {" 2050  FIRST", " 2052  SECOND", " 2000  START", " 2054  TOTAL"}},
+
     {"multiply.asm",
      {
          "1000 31 2B 10",  // START: LXI SP,STACK
