@@ -347,7 +347,9 @@ Stop Machine::run(std::uint64_t tStateBudget, const Breakpoints* breakpoints) {
 
 // Every opcode is its own instantiation of execute, so that the register
 // fields of its bits are constants there and the switch below folds to its
-// one case: the dispatch is this switch of 256 cases, each a jump.
+// one case: the dispatch is this switch of 256 cases, each a jump. Both are
+// inlined into the loops that call them, so that an instruction costs no
+// call.
 #define SIM_CASE(n) case (n): execute<M, (n)>(); break;
 #define SIM_CASES16(h)                                                                                         \
     SIM_CASE((h) + 0x0) SIM_CASE((h) + 0x1) SIM_CASE((h) + 0x2) SIM_CASE((h) + 0x3) SIM_CASE((h) + 0x4)        \
@@ -370,7 +372,7 @@ template <Model M> [[gnu::always_inline]] inline void Machine::executeNext() {
 #undef SIM_CASES16
 #undef SIM_CASE
 
-template <Model M, int Op> void Machine::execute() {
+template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute() {
     Cpu& c = cpu;
     // 8080: the holes of its opcode map run as their twins.
     constexpr Byte opcode = M == Model::I8080 ? twin8080(Byte{Op}) : Byte{Op};
