@@ -30,6 +30,8 @@ constexpr unsigned MinimumPrescaler = 2;    // the data sheet's range is 2-31; b
 // KKK with bit 0 masked: the ways keys are read.
 constexpr unsigned TwoKeyLockout = 0;
 constexpr unsigned NKeyRollover = 2;
+constexpr unsigned SensorMatrix = 4;
+constexpr unsigned StrobedInput = 6;
 
 }  // namespace
 
@@ -51,6 +53,11 @@ void I8279::initialise() {
     fifoCount_ = 0;
     underrun_ = false;
     overrun_ = false;
+    sensorAddress_ = 0;
+    sensorAutoIncrement_ = false;
+    sensorChanged_ = false;
+    sensorIrq_ = false;
+    sensorWritesInhibited_ = false;
     displayAddress_ = 0;
     autoIncrement_ = false;
     readSource_ = ReadSource::Fifo;
@@ -77,7 +84,11 @@ std::uint64_t I8279::scanPeriod() const {
     return std::uint64_t{ClocksPerRow} * prescaler;
 }
 
-void I8279::updateIrq() { irq.drive(fifoCount_ > 0); }
+bool I8279::sensorMode() const { return (keyboardMode_ & 6) == SensorMatrix; }
+
+// IRQ: in the sensor matrix mode, a change found by a scan until the CPU
+// answers it; otherwise, characters in the FIFO.
+void I8279::updateIrq() { irq.drive(sensorMode() ? sensorIrq_ : fifoCount_ > 0); }
 
 Byte I8279::read(unsigned reg, std::uint64_t now) {
     advanceTo(now);
@@ -90,6 +101,19 @@ Byte I8279::read(unsigned reg, std::uint64_t now) {
     if (readSource_ == ReadSource::Display) {
         const Byte value = display_[displayAddress_];
         if (autoIncrement_) displayAddress_ = (displayAddress_ + 1) & 15;
+        return value;
+    }
+    if (sensorMode()) {
+        // The sensor RAM row the read command named; with AI the rows follow
+        // one another and only the end interrupt command drops IRQ, without
+        // it the first read does.
+        const Byte value = fifo_[sensorAddress_];
+        if (sensorAutoIncrement_) {
+            sensorAddress_ = (sensorAddress_ + 1) & 7;
+        } else {
+            sensorIrq_ = false;
+            updateIrq();
+        }
         return value;
     }
     // Reading an empty FIFO is an underrun; the byte is whatever was there.
@@ -119,9 +143,14 @@ void I8279::command(Byte value) {
         displayMode_ = value >> 3 & 3;
         keyboardMode_ = value & 7;
         if (scanRow_ >= keyboardRows()) scanRow_ = 0;
+        updateIrq();
         break;
     case ProgramClock: prescaler_ = value & 0x1F; break;
-    case ReadFifo: readSource_ = ReadSource::Fifo; break;
+    case ReadFifo:
+        readSource_ = ReadSource::Fifo;
+        sensorAddress_ = value & 7;
+        sensorAutoIncrement_ = (value & 0x10) != 0;
+        break;
     case ReadDisplay:
         readSource_ = ReadSource::Display;
         displayAddress_ = value & 15;
@@ -160,7 +189,13 @@ void I8279::command(Byte value) {
         }
         break;
     }
-    case EndInterrupt: specialErrorMode_ = (value & 0x10) != 0; break;
+    case EndInterrupt:
+        // Sensor matrix: IRQ drops and the sensor RAM takes changes again.
+        specialErrorMode_ = (value & 0x10) != 0;
+        sensorIrq_ = false;
+        sensorWritesInhibited_ = false;
+        updateIrq();
+        break;
     default: break;
     }
 }
@@ -196,14 +231,43 @@ void I8279::setKey(unsigned scanLine, unsigned returnLine, bool closed, std::uin
 
 // Keyboard data: CNTL, SHIFT, the scan line, the return line.
 void I8279::enterKey(unsigned key) {
+    enterFifo(static_cast<Byte>((control_ ? 0x80 : 0) | (shift_ ? 0x40 : 0) | (key / 8) << 3 | key % 8));
+}
+
+void I8279::enterFifo(Byte value) {
     if (fifoCount_ == FifoSize) {
         overrun_ = true;  // the character is lost
         return;
     }
-    fifo_[(fifoHead_ + fifoCount_) % FifoSize] =
-        static_cast<Byte>((control_ ? 0x80 : 0) | (shift_ ? 0x40 : 0) | (key / 8) << 3 | key % 8);
+    fifo_[(fifoHead_ + fifoCount_) % FifoSize] = value;
     ++fifoCount_;
     updateIrq();
+}
+
+// Strobed input: the return lines as they are at the rising edge of
+// CNTL/STB go into the FIFO.
+void I8279::strobe(Byte returnLines, std::uint64_t now) {
+    advanceTo(now);
+    if ((keyboardMode_ & 6) == StrobedInput) enterFifo(returnLines);
+}
+
+// The return lines' levels for a row: pulled up, low where a key is closed.
+Byte I8279::returnLevels(unsigned row) const { return static_cast<Byte>(~(closed_ >> (row * 8))); }
+
+// Sensor matrix: each scan writes the row's return lines into its sensor
+// RAM byte, without debounce; a scan of the whole matrix that changed a
+// byte raises IRQ and stops further writes until the end interrupt command.
+void I8279::scanSensorRow(unsigned row) {
+    if (!sensorWritesInhibited_ && fifo_[row] != returnLevels(row)) {
+        fifo_[row] = returnLevels(row);
+        sensorChanged_ = true;
+    }
+    if (row + 1 == keyboardRows() && sensorChanged_) {
+        sensorChanged_ = false;
+        sensorIrq_ = true;
+        sensorWritesInhibited_ = true;
+        updateIrq();
+    }
 }
 
 // One row's scan. A key closed at two scans of its row in a row is
@@ -216,7 +280,11 @@ void I8279::scanRow() {
     const unsigned row = scanRow_;
     scanRow_ = (scanRow_ + 1) % keyboardRows();
     const unsigned kind = keyboardMode_ & 6;
-    if (kind != TwoKeyLockout && kind != NKeyRollover) return;  // sensor and strobed input modes enter no keys
+    if (kind == SensorMatrix) {
+        scanSensorRow(row);
+        return;
+    }
+    if (kind == StrobedInput) return;  // the keyboard is not scanned
     for (unsigned line = 0; line < 8; ++line) {
         const unsigned key = row * 8 + line;
         const std::uint64_t bit = std::uint64_t{1} << key;
@@ -241,6 +309,15 @@ void I8279::scanRow() {
 // A scan can change something only while a key waits to be entered or
 // released, or is being debounced.
 bool I8279::keysPending() const {
+    if (sensorMode()) {
+        if (sensorChanged_) return true;
+        if (sensorWritesInhibited_) return false;
+        for (unsigned row = 0; row < keyboardRows(); ++row) {
+            if (fifo_[row] != returnLevels(row)) return true;
+        }
+        return false;
+    }
+    if ((keyboardMode_ & 6) == StrobedInput) return false;
     const std::uint64_t rows = decodedScan() ? 0xFFFFFFFFu : ~std::uint64_t{0};
     return ((closed_ ^ entered_) & rows) != 0 || seenOnce_ != 0;
 }

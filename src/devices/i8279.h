@@ -1,6 +1,7 @@
 // The 8279 keyboard/display interface: a keyboard matrix scanned and
 // debounced into an eight-character FIFO with its status (count, full,
-// underrun, overrun) and IRQ, and a 16-byte display RAM that the chip scans
+// underrun, overrun) and IRQ, or a sensor matrix imaged into the same eight
+// bytes, or bytes strobed in; and a 16-byte display RAM that the chip scans
 // out, written and read with auto-increment, blanked, write-inhibited by
 // nibbles and cleared by command.
 //
@@ -36,6 +37,8 @@ public:
     // have pull-ups: an open input reads 1.
     void setShift(bool level) { shift_ = level; }
     void setControl(bool level) { control_ = level; }
+    // Strobed input mode: a pulse on CNTL/STB with these levels on RL0-RL7.
+    void strobe(Byte returnLines, std::uint64_t now);
 
     // What the chip puts on OUT A3-A0 (bits 7-4) and OUT B3-B0 (bits 3-0)
     // while it scans display position `position`: the RAM, blanked nibbles
@@ -51,6 +54,10 @@ private:
     void command(Byte value);
     void writeDisplay(Byte value);
     void enterKey(unsigned key);
+    void enterFifo(Byte value);
+    Byte returnLevels(unsigned row) const;
+    void scanSensorRow(unsigned row);
+    bool sensorMode() const;
     void scanRow();
     bool keysPending() const;
     std::uint64_t scanPeriod() const;
@@ -73,6 +80,12 @@ private:
     unsigned fifoCount_ = 0;
     bool underrun_ = false;
     bool overrun_ = false;
+    // The same eight bytes are the sensor RAM in the sensor matrix mode.
+    unsigned sensorAddress_ = 0;            // AAA of the read command
+    bool sensorAutoIncrement_ = false;      // AI of the read command
+    bool sensorChanged_ = false;            // this scan of the matrix changed a byte
+    bool sensorIrq_ = false;
+    bool sensorWritesInhibited_ = false;    // until the end interrupt command
 
     std::array<Byte, 16> display_{};
     unsigned displayAddress_ = 0;           // one address for reads and writes

@@ -230,6 +230,57 @@ TEST_F(I8279Keyboard, DecodedScanHasFourRows) {
     EXPECT_EQ(fifoCount(10752), 1u);
 }
 
+TEST_F(I8279Keyboard, StrobedInputEntersTheReturnLinesOnEachStrobe) {
+    chip.strobe(0xA5, 0);
+    EXPECT_FALSE(chip.irq.level()) << "a keyboard mode takes no strobes";
+    chip.write(CommandStatus, 0x06, 0);  // strobed input, encoded display scan
+    press(0, 0, 0);
+    chip.advanceTo(5000);
+    EXPECT_FALSE(chip.irq.level()) << "no keyboard is scanned";
+    chip.strobe(0xA5, 5000);
+    chip.strobe(0x3C, 5001);
+    EXPECT_TRUE(chip.irq.level());
+    EXPECT_EQ(chip.read(CommandStatus, 5001), 0x02);
+    EXPECT_EQ(chip.read(Data, 5001), 0xA5);
+    EXPECT_EQ(chip.read(Data, 5001), 0x3C);
+    EXPECT_FALSE(chip.irq.level());
+}
+
+TEST_F(I8279Keyboard, SensorMatrixImagesTheReturnLinesAndInterruptsOnAChange) {
+    // Rows are written as scanned, open sensors reading 1 (the pull-ups);
+    // a scan of all eight rows that changed a byte raises IRQ at row 7
+    // (T-state 1024 + 1024k) and holds the RAM until the end interrupt.
+    chip.write(CommandStatus, 0x04, 0);  // encoded sensor matrix
+    chip.advanceTo(1023);
+    EXPECT_FALSE(chip.irq.level());
+    chip.advanceTo(1024);
+    EXPECT_TRUE(chip.irq.level()) << "the first scan changed every byte";
+    chip.write(CommandStatus, 0x50, 1024);  // read the sensor RAM from row 0, AI
+    for (int row = 0; row < 8; ++row) EXPECT_EQ(chip.read(Data, 1024), 0xFF) << row;
+    EXPECT_TRUE(chip.irq.level()) << "with AI only the end interrupt drops IRQ";
+    chip.write(CommandStatus, 0xE0, 1024);
+    EXPECT_FALSE(chip.irq.level());
+
+    press(2, 5, 1100);
+    chip.advanceTo(2047);
+    EXPECT_FALSE(chip.irq.level());
+    chip.advanceTo(2048);
+    EXPECT_TRUE(chip.irq.level());
+    chip.write(CommandStatus, 0x42, 2048);  // row 2, no AI
+    EXPECT_EQ(chip.read(Data, 2048), 0xDF) << "return line 5 low";
+    EXPECT_FALSE(chip.irq.level()) << "without AI the read drops IRQ";
+
+    release(2, 5, 2100);
+    chip.advanceTo(5000);
+    EXPECT_EQ(chip.read(Data, 5000), 0xDF) << "no writes before the end interrupt";
+    chip.write(CommandStatus, 0xE0, 5000);
+    chip.advanceTo(6143);
+    EXPECT_FALSE(chip.irq.level());
+    chip.advanceTo(6144);
+    EXPECT_TRUE(chip.irq.level());
+    EXPECT_EQ(chip.read(Data, 6144), 0xFF);
+}
+
 TEST(I8279, ResetRestoresTheDataSheetsModeAndPrescaler) {
     I8279 chip;
     chip.write(CommandStatus, 0x1F, 0);  // 16 right, strobed input
