@@ -11,7 +11,9 @@
 #include "as85lst/intel_hex.h"
 #include "as85lst/listing_reader.h"
 #include "as85lst/memory_image.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 #ifndef AS85LST_VERSION
 #define AS85LST_VERSION "unknown"
@@ -38,20 +40,20 @@ constexpr const char* Usage =
     "\n"
     "Options:\n"
     "  -o, --output FILE  where to write\n"
-    "  --fill BYTE        filler for gaps, hexadecimal as in the listing (FF, 0FFH, 0xFF)\n"
-    "  --from ADDR        first address of the image, hexadecimal (1000, 1000H, 0x1000)\n"
+    "  --fill BYTE        filler for gaps (default 0FFH)\n"
+    "  --from ADDR        first address of the image\n"
     "  --force            convert a listing that counts errors\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
+    "\n"
+    "Numbers are written as in the source: hexadecimal, starting with a digit\n"
+    "(0FFH, 1000); 10. is ten, 17Q octal, 101# binary.\n"
     "\n"
     "ihex and bin refuse bytes of the relocatable section, words marked relocatable\n"
     "or external, two bytes at one address, and (without --force) a listing with\n"
     "errors. Exit status: 0 done, 1 diag found errors, 2 failure.\n";
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using platform::UsageError;
 
 struct Options {
     std::string command;
@@ -62,35 +64,26 @@ struct Options {
     bool force = false;
 };
 
-// Hexadecimal as this assembler's users write it: plain (1000), with a
-// suffix H (1000H, 0FFH) or with a prefix 0x.
-std::uint32_t parseHex(std::string_view text, std::uint32_t max, const std::string& option) {
-    std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
-    } else if (!digits.empty() && (digits.back() == 'H' || digits.back() == 'h')) {
-        digits.remove_suffix(1);
-    }
-    std::uint32_t value = 0;
-    bool ok = !digits.empty();
-    for (char c : digits) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                           : -1;
-        if (digit < 0 || value > max) {
-            ok = false;
-            break;
-        }
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
-    if (!ok || value > max) {
-        std::ostringstream range;
-        range << std::hex << std::uppercase << max;
-        throw UsageError(option + " takes a hexadecimal number from 0 to " + range.str() + ", not '" +
-                         std::string(text) + "'");
-    }
-    return value;
+std::uint32_t number(const std::string& text, std::uint32_t max, const std::string& option) {
+    std::optional<std::uint32_t> value = platform::readNumber(text, max);
+    if (!value) throw UsageError(option + " takes " + platform::numberRule(max) + ", not '" + text + "'");
+    return *value;
+}
+
+// Each command takes the options that make sense for it.
+std::vector<platform::Option> optionsFor(Options& options) {
+    std::vector<platform::Option> table;
+    if (options.command == "diag") return table;
+    table.push_back({{"-o", "--output"}, true, [&options](const std::string& v) { options.output = v; }});
+    table.push_back({{"--force"}, false, [&options](const std::string&) { options.force = true; }});
+    if (options.command != "bin") return table;
+    table.push_back({{"--fill"}, true, [&options](const std::string& v) {
+                         options.fill = static_cast<std::uint8_t>(number(v, 0xFF, "--fill"));
+                     }});
+    table.push_back({{"--from"}, true, [&options](const std::string& v) {
+                         options.from = static_cast<std::uint16_t>(number(v, 0xFFFF, "--from"));
+                     }});
+    return table;
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -99,41 +92,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (options.command != "ihex" && options.command != "bin" && options.command != "diag") {
         throw UsageError("unknown command '" + options.command + "' (ihex, bin or diag)");
     }
-    bool operandsOnly = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            operandsOnly = true;
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        auto takeValue = [&]() {
-            if (value) return *value;
-            if (i + 1 == args.size()) throw UsageError(name + " needs a value");
-            return args[++i];
-        };
-        bool forBytes = options.command != "diag";
-        if ((name == "-o" || name == "--output") && forBytes) {
-            options.output = takeValue();
-        } else if (name == "--fill" && options.command == "bin") {
-            options.fill = static_cast<std::uint8_t>(parseHex(takeValue(), 0xFF, name));
-        } else if (name == "--from" && options.command == "bin") {
-            options.from = static_cast<std::uint16_t>(parseHex(takeValue(), 0xFFFF, name));
-        } else if (name == "--force" && forBytes && !value) {
-            options.force = true;
-        } else {
-            throw UsageError("unknown option '" + arg + "' for " + options.command);
-        }
-    }
+    options.operands = platform::scanCommandLine(std::vector<std::string>(args.begin() + 1, args.end()),
+                                                 optionsFor(options), " for " + options.command);
     std::size_t wanted = options.command == "diag" ? 2 : 1;
     if (options.operands.size() != wanted) {
         throw UsageError(options.command + (wanted == 2 ? " takes a listing and its source" : " takes one listing"));
@@ -207,16 +167,10 @@ int diagnose(const Options& options, std::ostream& out) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    for (const std::string& arg : args) {
-        if (arg == "--") break;
-        if (arg == "-h" || arg == "--help") {
-            out << Usage;
-            return ExitOk;
-        }
-        if (arg == "--version") {
-            out << "as85lst " << AS85LST_VERSION << '\n';
-            return ExitOk;
-        }
+    switch (platform::helpOrVersion(args)) {
+        case platform::Request::Help: out << Usage; return ExitOk;
+        case platform::Request::Version: out << "as85lst " << AS85LST_VERSION << '\n'; return ExitOk;
+        case platform::Request::None: break;
     }
     try {
         if (args.empty()) throw UsageError("no command given");

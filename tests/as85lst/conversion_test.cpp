@@ -222,8 +222,8 @@ TEST(BinaryOptions, FillAndFirstAddress) {
         std::string expected;
     } const rows[] = {
         {{"--fill", "0", "--from", "0FFEH"}, std::string(2, '\0') + body},
-        {{"--fill=0x00", "--from=0x1000"}, body},
-        {{"--fill", "00h", "--from", "1000"}, body},
+        {{"--fill=0.", "--from=4096."}, body},
+        {{"--fill", "00H", "--from", "10000Q"}, body},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = {"bin", listing, "-o", folder + "/out.bin"};

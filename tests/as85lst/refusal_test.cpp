@@ -201,11 +201,15 @@ TEST(CommandLine, MistakesGiveStatusTwoAndAHint) {
         {{"ihex", "a.LST", "b.LST"}, "as85lst: ihex takes one listing\nTry 'as85lst --help'.\n"},
         {{"diag", "a.LST"}, "as85lst: diag takes a listing and its source\nTry 'as85lst --help'.\n"},
         {{"bin", "a.LST", "--fill", "100"},
-         "as85lst: --fill takes a hexadecimal number from 0 to FF, not '100'\nTry 'as85lst --help'.\n"},
+         "as85lst: --fill takes a number from 0 to 0FFH (hexadecimal, starting with a digit: 0FFH; 10. is ten), "
+         "not '100'\nTry 'as85lst --help'.\n"},
         {{"bin", "a.LST", "--from", "10000H"},
-         "as85lst: --from takes a hexadecimal number from 0 to FFFF, not '10000H'\nTry 'as85lst --help'.\n"},
-        {{"bin", "a.LST", "--from", "0x"},
-         "as85lst: --from takes a hexadecimal number from 0 to FFFF, not '0x'\nTry 'as85lst --help'.\n"},
+         "as85lst: --from takes a number from 0 to 0FFFFH (hexadecimal, starting with a digit: 0FFH; 10. is ten), "
+         "not '10000H'\nTry 'as85lst --help'.\n"},
+        {{"bin", "a.LST", "--from", "FF00"},
+         "as85lst: --from takes a number from 0 to 0FFFFH (hexadecimal, starting with a digit: 0FFH; 10. is ten), "
+         "not 'FF00'\nTry 'as85lst --help'.\n"},
+        {{"bin", "a.LST", "--help=me"}, "as85lst: --help takes no value\nTry 'as85lst --help'.\n"},
         {{"ihex", "a.LST", "--fill", "0"}, "as85lst: unknown option '--fill' for ihex\nTry 'as85lst --help'.\n"},
         {{"diag", "a.LST", "a.ASM", "--force"},
          "as85lst: unknown option '--force' for diag\nTry 'as85lst --help'.\n"},

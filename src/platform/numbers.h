@@ -1,0 +1,26 @@
+// Numbers on every command line of the set, at the debugger's prompt and in
+// the page, read as the assembler reads them in a source:
+//   number -> digit { digit | A-F | a-f } [ 'H' | '.' | 'Q' | '#' ]
+// A leading digit tells a number from a name (FFH is a name, 0FFH is 255).
+// The suffix, upper case only, chooses the radix: none or H hexadecimal,
+// '.' decimal, Q octal, # binary; as in the assembler, every digit counts
+// with its hexadecimal value whatever the radix (19Q is 1*8+9 = 17). Where
+// the assembler would keep the low 16 bits of a larger number, a command
+// line refuses it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// nullopt when text is not such a number, or is above max.
+std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max);
+
+// What a refusal of a number says: "a number from 0 to 0FFH (hexadecimal,
+// starting with a digit: 0FFH; 10. is ten)".
+std::string numberRule(std::uint32_t max);
+
+}  // namespace platform
