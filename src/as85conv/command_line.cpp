@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "as85conv/convert.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 
 #ifndef AS85CONV_VERSION
@@ -34,63 +35,28 @@ constexpr const char* Usage =
     "\n"
     "Exit status: 0 converted, 1 lines refused, 2 failure.\n";
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using platform::UsageError;
 
 struct Options {
     std::string source;
     std::optional<std::string> output;
     Dialect dialect = Dialect::Intel;
     bool keepGoing = false;
-    bool help = false;
-    bool version = false;
 };
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    std::vector<std::string> operands;
-    bool operandsOnly = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
-            operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            operandsOnly = true;
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        auto takeValue = [&]() {
-            if (value) return *value;
-            if (i + 1 == args.size()) throw UsageError(name + " needs a value");
-            return args[++i];
-        };
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-        } else if (name == "--version" && !value) {
-            options.version = true;
-        } else if (name == "-o" || name == "--output") {
-            options.output = takeValue();
-        } else if (name == "--dialect") {
-            std::string dialect = takeValue();
-            std::optional<Dialect> named = dialectNamed(dialect);
-            if (!named) throw UsageError("unknown dialect '" + dialect + "' (intel, cpm or m80)");
-            options.dialect = *named;
-        } else if (name == "--keep-going" && !value) {
-            options.keepGoing = true;
-        } else {
-            throw UsageError("unknown option '" + arg + "'");
-        }
-    }
-    if (options.help || options.version) return options;
+    auto dialect = [&options](const std::string& name) {
+        std::optional<Dialect> named = dialectNamed(name);
+        if (!named) throw UsageError("unknown dialect '" + name + "' (intel, cpm or m80)");
+        options.dialect = *named;
+    };
+    const std::vector<platform::Option> table = {
+        {{"-o", "--output"}, true, [&options](const std::string& v) { options.output = v; }},
+        {{"--dialect"}, true, dialect},
+        {{"--keep-going"}, false, [&options](const std::string&) { options.keepGoing = true; }},
+    };
+    std::vector<std::string> operands = platform::scanCommandLine(args, table);
     if (operands.size() != 1) throw UsageError("give one source file");
     options.source = operands[0];
     return options;
@@ -139,20 +105,17 @@ bool sameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    switch (platform::helpOrVersion(args)) {
+        case platform::Request::Help: out << Usage; return ExitOk;
+        case platform::Request::Version: out << "as85conv " << AS85CONV_VERSION << "\n"; return ExitOk;
+        case platform::Request::None: break;
+    }
     Options options;
     try {
         options = parseOptions(args);
     } catch (const UsageError& error) {
-        err << "as85conv: " << error.what() << "\n" << Usage;
+        err << "as85conv: " << error.what() << "\nTry 'as85conv --help'.\n";
         return ExitFailure;
-    }
-    if (options.help) {
-        out << Usage;
-        return ExitOk;
-    }
-    if (options.version) {
-        out << "as85conv " << AS85CONV_VERSION << "\n";
-        return ExitOk;
     }
     std::string output = options.output ? *options.output : defaultOutput(options.source);
     try {

@@ -83,6 +83,8 @@ TEST(CommandLine, FailuresOfTheCommandLineAndOfFiles) {
         {{"--dialect", "z80", "a.a80"}, "unknown dialect 'z80'"},
         {{"--bogus", "a.a80"}, "unknown option '--bogus'"},
         {{"a.a80", "-o"}, "-o needs a value"},
+        {{"--help=x", "a.a80"}, "as85conv: --help takes no value\nTry 'as85conv --help'.\n"},
+        {{"--keep-going=yes", "a.a80"}, "--keep-going takes no value"},
         {{folder + "/missing.a80"}, "cannot open " + folder + "/missing.a80"},
         {{folder + "/dir.a80", "-o", folder + "/x.asm"}, "dir.a80 is a folder, not a file"},
     };
