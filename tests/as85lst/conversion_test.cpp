@@ -254,6 +254,26 @@ TEST(LineEnds, ListingWithLineFeedsOnlyReadsTheSame) {
     EXPECT_EQ(readFile(folder + "/PROG.IHX"), crlf(Cases[2].intelHex));
 }
 
+// diag run on the listing the assembler makes of source, with the
+// source's folder left out of its lines.
+struct Diagnosed {
+    int status = 0;
+    std::string out;
+};
+
+Diagnosed diagnose(const std::string& source) {
+    auto assembly = as85test::assemble(source);
+    EXPECT_TRUE(assembly.listingExists);
+    std::string folder = scratchFolder();
+    writeFile(folder + "/PROG.ASM", source);
+    writeFile(folder + "/PROG.LST", assembly.listing);
+    auto run = runTool({"diag", folder + "/PROG.LST", folder + "/PROG.ASM"});
+    std::string out = run.out;
+    const std::string prefix = folder + "/";
+    for (std::size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix)) out.erase(at, prefix.size());
+    return {run.status, out};
+}
+
 // The assembler reads a line up to a line feed or a Ctrl-Z, and at most 1024
 // characters of it; an editor counts line feeds only. A real listing of such
 // a source must still point at the editor's lines.
@@ -263,39 +283,27 @@ TEST(DiagnosticLines, CountedAsAnEditorCountsThem) {
                          "\tMOV M,M\r\n" +                                 // 3
                          "\t.BYTE 1,2,3,4,5,6,Q\n" +                       // 4: letter on a continuation
                          "\t.END\n";
-    auto assembly = as85test::assemble(source);
-    ASSERT_TRUE(assembly.listingExists);
-    std::string folder = scratchFolder();
-    writeFile(folder + "/PROG.ASM", source);
-    writeFile(folder + "/PROG.LST", assembly.listing);
-    auto run = runTool({"diag", folder + "/PROG.LST", folder + "/PROG.ASM"});
-    const std::string name = folder + "/PROG.ASM";
-    EXPECT_EQ(run.out, name + ":1: error H: MOV with M as both operands (the code of HLT)\n" + name +
-                           ":2: error U: undefined symbol\n" + name +
-                           ":3: error H: MOV with M as both operands (the code of HLT)\n" + name +
-                           ":4: error U: undefined symbol\n");
-    EXPECT_EQ(run.status, 1) << run.err;
+    Diagnosed run = diagnose(source);
+    EXPECT_EQ(run.out, "PROG.ASM:1: error H: MOV with M as both operands (the code of HLT)\n"
+                       "PROG.ASM:2: error U: undefined symbol\n"
+                       "PROG.ASM:3: error H: MOV with M as both operands (the code of HLT)\n"
+                       "PROG.ASM:4: error U: undefined symbol\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 // Intel's one-letter register pairs on two lines: each line says how the
 // pair is written here, and one note after them points to the converter.
 TEST(DiagnosticLines, IntelStyleSlipsAreExplainedWithOneNote) {
-    std::string source = "START:  LXI H,1234H\n"
-                         "        PUSH PSW\n"
-                         "        MOV M,M\n"
-                         "        .END\n";
-    auto assembly = as85test::assemble(source);
-    std::string folder = scratchFolder();
-    writeFile(folder + "/PROG.ASM", source);
-    writeFile(folder + "/PROG.LST", assembly.listing);
-    auto run = runTool({"diag", folder + "/PROG.LST", folder + "/PROG.ASM"});
-    const std::string name = folder + "/PROG.ASM";
-    EXPECT_EQ(run.out, name + ":1: error D: LXI H: the register pair is written HL\n" + name +
-                           ":2: error D: PUSH PSW: the register pair is written AF\n" + name +
-                           ":3: error H: MOV with M as both operands (the code of HLT)\n" + name +
-                           ":1: note: this source looks written for an Intel-style assembler (LXI H, PUSH PSW); "
-                           "as85conv rewrites such a source into this dialect\n");
-    EXPECT_EQ(run.status, 1) << run.err;
+    Diagnosed run = diagnose("START:  LXI H,1234H\n"
+                             "        PUSH PSW\n"
+                             "        MOV M,M\n"
+                             "        .END\n");
+    EXPECT_EQ(run.out, "PROG.ASM:1: error D: LXI H: the register pair is written HL\n"
+                       "PROG.ASM:2: error D: PUSH PSW: the register pair is written AF\n"
+                       "PROG.ASM:3: error H: MOV with M as both operands (the code of HLT)\n"
+                       "PROG.ASM:1: note: this source looks written for an Intel-style assembler (LXI H, PUSH PSW); "
+                       "as85conv rewrites such a source into this dialect\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace
