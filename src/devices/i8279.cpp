@@ -49,6 +49,7 @@ void I8279::initialise() {
     keyboardMode_ = 0;
     prescaler_ = 31;
     specialErrorMode_ = false;
+    multipleKeyError_ = false;
     fifoHead_ = 0;
     fifoCount_ = 0;
     underrun_ = false;
@@ -88,14 +89,15 @@ bool I8279::sensorMode() const { return (keyboardMode_ & 6) == SensorMatrix; }
 
 // IRQ: in the sensor matrix mode, a change found by a scan until the CPU
 // answers it; otherwise, characters in the FIFO.
-void I8279::updateIrq() { irq.drive(sensorMode() ? sensorIrq_ : fifoCount_ > 0); }
+void I8279::updateIrq() { irq.drive(sensorMode() ? sensorIrq_ : fifoCount_ > 0 || multipleKeyError_); }
 
 Byte I8279::read(unsigned reg, std::uint64_t now) {
     advanceTo(now);
     if ((reg & 1) != 0) {
         // FIFO status: DU S/E O U F N N N.
         const bool unavailable = edgesDone_ < unavailableUntil_;
-        return static_cast<Byte>((unavailable ? 0x80 : 0) | (overrun_ ? 0x20 : 0) | (underrun_ ? 0x10 : 0) |
+        return static_cast<Byte>((unavailable ? 0x80 : 0) | (multipleKeyError_ ? 0x40 : 0) | (overrun_ ? 0x20 : 0) |
+                                 (underrun_ ? 0x10 : 0) |
                                  (fifoCount_ == FifoSize ? 0x08 : 0) | (fifoCount_ & 7));
     }
     if (readSource_ == ReadSource::Display) {
@@ -180,6 +182,7 @@ void I8279::command(Byte value) {
             fifoCount_ = 0;
             underrun_ = false;
             overrun_ = false;
+            multipleKeyError_ = false;
             updateIrq();
         }
         if (clearAll) {
@@ -235,6 +238,7 @@ void I8279::enterKey(unsigned key) {
 }
 
 void I8279::enterFifo(Byte value) {
+    if (multipleKeyError_) return;  // nothing enters until a clear
     if (fifoCount_ == FifoSize) {
         overrun_ = true;  // the character is lost
         return;
@@ -301,6 +305,13 @@ void I8279::scanRow() {
         if (kind == NKeyRollover || std::popcount(closed_) == 1) {
             seenOnce_ &= ~bit;
             entered_ |= bit;
+            // The special error mode of N-key rollover: another key closed
+            // within this key's debounce is a simultaneous depression, an
+            // error that stops the FIFO and interrupts.
+            if (kind == NKeyRollover && specialErrorMode_ && (closed_ & ~entered_) != 0) {
+                multipleKeyError_ = true;
+                updateIrq();
+            }
             enterKey(key);
         }
     }

@@ -74,6 +74,7 @@ private:
     unsigned keyboardMode_ = 0;             // KKK: bit 0 decoded scan, bits 2-1 2-key lockout, N-key rollover, sensor, strobed
     unsigned prescaler_ = 31;               // PPPPP
     bool specialErrorMode_ = false;         // E of the end interrupt/error mode command
+    bool multipleKeyError_ = false;         // S/E: keys pressed together in the special error mode
 
     std::array<Byte, 8> fifo_{};
     unsigned fifoHead_ = 0;                 // the oldest character

@@ -216,6 +216,21 @@ TEST_F(I8279Keyboard, NKeyRolloverEntersEveryKeyAsItIsDebounced) {
     EXPECT_EQ(chip.read(Data, 1280), 0x0B);
 }
 
+TEST_F(I8279Keyboard, SpecialErrorModeFlagsKeysPressedTogetherAndStopsTheFifo) {
+    chip.write(CommandStatus, 0x02, 0);  // N-key rollover
+    chip.write(CommandStatus, 0xF0, 0);  // end interrupt/error mode set: E
+    press(1, 3, 0);
+    press(0, 1, 0);
+    chip.advanceTo(1152);
+    EXPECT_TRUE(chip.irq.level());
+    EXPECT_EQ(chip.read(CommandStatus, 1152), 0x40) << "S/E, nothing in the FIFO";
+    chip.advanceTo(3000);
+    EXPECT_EQ(chip.read(CommandStatus, 3000), 0x40) << "no further writing into the FIFO";
+    chip.write(CommandStatus, 0xC2, 3000);  // clear with CF
+    EXPECT_EQ(chip.read(CommandStatus, 3000), 0x00);
+    EXPECT_FALSE(chip.irq.level());
+}
+
 TEST_F(I8279Keyboard, DecodedScanHasFourRows) {
     chip.write(CommandStatus, 0x01, 0);  // decoded scan, 2-key lockout
     EXPECT_EQ(chip.displayPositions(), 4u);
