@@ -49,10 +49,9 @@ void I8254::Counter::control(Byte word) {
 }
 
 void I8254::Counter::writeByte(Byte value) {
-    switch (access_) {
-    case AccessLsb: newCount(value); return;
-    case AccessMsb: newCount(static_cast<unsigned>(value) << 8); return;
-    default: break;
+    if (access_ != AccessBoth) {
+        newCount(access_ == AccessLsb ? value : static_cast<unsigned>(value) << 8);
+        return;
     }
     if (!writeMsbNext_) {
         lowByte_ = value;

@@ -302,7 +302,7 @@ void I8279::scanRow() {
             seenOnce_ |= bit;
             continue;
         }
-        if (kind == NKeyRollover || std::popcount(closed_) == 1) {
+        if (kind == NKeyRollover || (kind == TwoKeyLockout && std::popcount(closed_) == 1)) {
             seenOnce_ &= ~bit;
             entered_ |= bit;
             // The special error mode of N-key rollover: another key closed
