@@ -6,6 +6,7 @@
 
 #include "as85conv/convert.h"
 #include "playground/assembly.h"
+#include "platform/numbers.h"
 #include "playground/session.h"
 #include "sim/disassembler.h"
 
@@ -183,6 +184,12 @@ int pg_convert(const char* source, const char* dialect) {
 
 const char* pg_conversion() {
     return conversion.c_str();
+}
+
+int pg_read_number(const char* text, int max) {
+    if (max < 0) return -1;
+    std::optional<std::uint32_t> value = platform::readNumber(text, static_cast<std::uint32_t>(max));
+    return value ? static_cast<int>(*value) : -1;
 }
 
 }

@@ -55,4 +55,8 @@ const char* pg_events();
 int pg_convert(const char* source, const char* dialect);
 const char* pg_conversion();
 
+// A number typed in the page, read by the rule of every command line (a
+// digit first, H . Q # as in a source); -1 when it is none or above max.
+int pg_read_number(const char* text, int max);
+
 }

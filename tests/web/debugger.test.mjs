@@ -190,6 +190,24 @@ test('a screenshot of a debugging session is saved for a person to look at', asy
   assert.ok(existsSync(path));
 });
 
+test('a register takes a number as a command line does: a digit first, 10. for ten', async () => {
+  const { page } = playground;
+  await assembleInPage(page, countdown);
+  const edit = async (typed) => {
+    await page.click('#reg-B');
+    const offered = await page.$eval('#reg-B input', (field) => field.value);
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Enter');
+    return { offered, shown: await textOf(page, '#reg-B') };
+  };
+  assert.equal((await edit('10.')).shown, '0A');
+  assert.equal((await edit('0FFH')).shown, 'FF');
+  // FF is a name in a source, so it is refused; the field offers 0FF.
+  assert.deepEqual(await edit('FF'), { offered: '0FF', shown: 'FF' });
+  assert.equal((await edit('17Q')).shown, '0F');
+  assert.equal((await edit('0x12')).shown, '0F');
+});
+
 test('the page keeps working with the network cut off after loading, reload included', async () => {
   const { page } = playground;
   await page.evaluate(() => navigator.serviceWorker.ready);

@@ -1,14 +1,12 @@
-// Numbers as the page shows and reads them: upper-case hexadecimal, without
-// a suffix, as the listing shows addresses and bytes.
+// Numbers as the page shows them: upper-case hexadecimal, without a suffix,
+// as the listing shows addresses and bytes. It reads them as every command
+// line does, through the module (a digit first: 0FFH; 10. is ten).
+import { readNumber } from './module.js';
+
 export const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');
 
-// Reads "1F", "1FH" or "0x1F"; null for anything else or above max.
-export function parseHex(text, max) {
-  const digits = text.trim().replace(/^0x/i, '').replace(/h$/i, '');
-  if (!/^[0-9a-f]+$/i.test(digits)) return null;
-  const value = parseInt(digits, 16);
-  return value <= max ? value : null;
-}
+// A shown value as a number is written: a digit first (FF as 0FF).
+const written = (shown) => (/^[A-F]/.test(shown) ? '0' : '') + shown;
 
 // Lets the user change the value shown in element: a click, Enter or F2
 // opens a field in its place; Enter keeps the new value, Escape drops it.
@@ -17,7 +15,7 @@ export function makeEditable(element, digits, commit) {
   const open = () => {
     if (element.querySelector('input')) return;
     const field = document.createElement('input');
-    field.value = element.textContent;
+    field.value = written(element.textContent);
     field.size = digits + 1;
     field.setAttribute('aria-label', element.getAttribute('aria-label') ?? 'value');
     const shown = element.textContent;
@@ -28,7 +26,7 @@ export function makeEditable(element, digits, commit) {
     const close = (keep) => {
       if (done) return;
       done = true;
-      const value = parseHex(field.value, 16 ** digits - 1);
+      const value = readNumber(field.value, 16 ** digits - 1);
       element.textContent = shown;
       if (keep && value !== null) commit(value);
       element.focus();

@@ -1,8 +1,8 @@
 // The memory view: eight lines of sixteen bytes around an address the user
 // types, or around HL or SP as they change. A click (or Enter) on a byte
 // lets the user change it.
-import { hex, parseHex } from './hex.js';
-import { peek, poke } from './module.js';
+import { hex } from './hex.js';
+import { peek, poke, readNumber } from './module.js';
 
 const table = document.getElementById('memory');
 const follow = document.getElementById('memory-follow');
@@ -14,7 +14,7 @@ let onEdit = () => {};
 function followed(state) {
   if (follow.value === 'HL' && state) return (state.H << 8) | state.L;
   if (follow.value === 'SP' && state) return state.SP;
-  return parseHex(addressField.value, 0xFFFF) ?? 0;
+  return readNumber(addressField.value, 0xFFFF) ?? 0;
 }
 
 function edit(cell, address) {
@@ -28,7 +28,7 @@ function edit(cell, address) {
   const close = (keep) => {
     if (done) return;
     done = true;
-    const value = parseHex(field.value, 0xFF);
+    const value = readNumber(field.value, 0xFF);
     if (keep && value !== null) poke(address, value);
     showMemory(lastState);
     onEdit();

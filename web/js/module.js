@@ -43,6 +43,12 @@ export const toggleBreakpoint = (line) => call('pg_toggle_breakpoint', 'number',
 export const raise = (line) => call('pg_raise', null, ['number'], [line]);
 export const setInput = (port, value) => call('pg_set_input', null, ['number', 'number'], [port, value]);
 export const setSid = (level) => call('pg_set_sid', null, ['number'], [level ? 1 : 0]);
+// A number typed in the page, by the command lines' rule (a digit first,
+// H . Q # as in a source); null when it is none or above max.
+export function readNumber(text, max) {
+  const value = call('pg_read_number', 'number', ['string', 'number'], [text.trim(), max]);
+  return value < 0 ? null : value;
+}
 export function takeEvents() {
   return call('pg_events', 'string', [], []).split('\n').filter(Boolean).map((line) => {
     const [tStates, port, value] = line.split(' ').map(Number);

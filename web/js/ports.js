@@ -1,7 +1,7 @@
 // Input ports the user sets, the log of what OUT wrote, the SOD line and
 // its changes, SID, and the interrupt buttons.
-import { hex, parseHex } from './hex.js';
-import { raise, setInput, setSid, takeEvents } from './module.js';
+import { hex } from './hex.js';
+import { raise, setInput, setSid, takeEvents, readNumber } from './module.js';
 
 const portField = document.getElementById('in-port');
 const valueField = document.getElementById('in-value');
@@ -22,8 +22,8 @@ function append(log, line) {
 
 export function initPorts(afterInterrupt) {
   document.getElementById('set-input').addEventListener('click', () => {
-    const port = parseHex(portField.value, 0xFF);
-    const value = parseHex(valueField.value, 0xFF);
+    const port = readNumber(portField.value, 0xFF);
+    const value = readNumber(valueField.value, 0xFF);
     if (port === null || value === null) return;
     setInput(port, value);
     setValues.set(port, value);
