@@ -168,11 +168,11 @@ void I8279::command(Byte value) {
         blankB_ = (value & 1) != 0;
         break;
     case Clear: {
-        // CD2 enables a display clear (as CA does); CD1-CD0 choose the code:
+        // D4 enables a display clear (as CA does); D3-D2 choose the code:
         // 0X all zeros, 10 20H, 11 all ones. The code also blanks.
         const bool cd2 = (value & 0x10) != 0, cd1 = (value & 0x08) != 0, cd0 = (value & 0x04) != 0;
         const bool clearFifo = (value & 0x02) != 0, clearAll = (value & 0x01) != 0;
-        clearCode_ = static_cast<Byte>(!cd2 || !cd1 ? 0x00 : cd0 ? 0xFF : 0x20);
+        clearCode_ = static_cast<Byte>(!cd1 ? 0x00 : cd0 ? 0xFF : 0x20);
         if (cd2 || clearAll) {
             display_.fill(clearCode_);
             unavailableUntil_ = edgesDone_ + std::uint64_t{ClocksPerClear} * (scanPeriod() / ClocksPerRow);
