@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string_view>
 
+#include "as85sim/addresses.h"
 #include "as85sim/checks.h"
 #include "as85sim/debugger.h"
 #include "as85sim/numbers.h"
@@ -42,7 +43,8 @@ constexpr const char* Usage =
     "  --force              run a listing that counts errors\n"
     "\n"
     "Running:\n"
-    "  --max-cycles N       stop a runaway after N T-states (default 100000000)\n"
+    "  --max-cycles N|none  stop a runaway after N T-states (default 100000000);\n"
+    "                       none runs for as long as the program does\n"
     "  --break ADDR         stop when PC reaches ADDR (a number or a label)\n"
     "  --in PORT=BYTE[,BYTE...]\n"
     "                       what IN reads from PORT, in order; then, and from\n"
@@ -90,7 +92,7 @@ struct Options {
     std::uint64_t maxCycles = DefaultMaxCycles;
     std::vector<std::string> breaks;
     std::map<std::uint8_t, std::vector<std::uint8_t>> inputs;
-    std::vector<Interrupt> interrupts;
+    std::vector<sim::Interrupt> interrupts;
     bool trace = false;
     std::optional<std::string> log;
     std::vector<std::string> dumps;
@@ -127,16 +129,16 @@ void readInput(const std::string& text, Options& options) {
 }
 
 // --irq LINE@T
-Interrupt readInterrupt(const std::string& text, sim::Model model) {
+sim::Interrupt readInterrupt(const std::string& text, sim::Model model) {
     std::size_t at = text.rfind('@');
-    std::optional<Interrupt> interrupt = interruptNamed(text.substr(0, at == std::string::npos ? 0 : at));
+    std::optional<sim::Interrupt> interrupt = interruptNamed(text.substr(0, at == std::string::npos ? 0 : at));
     std::optional<std::uint64_t> when;
     if (at != std::string::npos) when = readCount(std::string_view(text).substr(at + 1), UINT64_MAX);
     if (!interrupt || !when) {
         throw UsageError("--irq takes LINE@T-STATE, LINE one of TRAP, RST7.5, RST6.5, RST5.5, RST0 to RST7, "
                          "T-STATE a decimal count; not '" + text + "'");
     }
-    if (model == sim::Model::I8080 && interrupt->line != Line::Intr) {
+    if (model == sim::Model::I8080 && interrupt->line != sim::Line::Intr) {
         throw UsageError("--irq " + text + ": the 8080 has only INTR (RST0 to RST7)");
     }
     interrupt->at = *when;
@@ -187,7 +189,10 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--max-cycles") {
             std::string text = takeValue();
             std::optional<std::uint64_t> count = readCount(text, UINT64_MAX);
-            if (!count || *count == 0) throw UsageError("--max-cycles takes a decimal count above 0, not '" + text + "'");
+            if (text == "none") count = NoCycleLimit;
+            if (!count || *count == 0) {
+                throw UsageError("--max-cycles takes a decimal count above 0, or none, not '" + text + "'");
+            }
             options.maxCycles = *count;
         } else if (name == "--break") {
             options.breaks.push_back(takeValue());
@@ -267,51 +272,53 @@ bool endsWithCom(const std::string& name) {
 ProgramImage load(const Options& options) {
     const std::string content = readWhole(options.program);
     if (options.load) return loadBinary(content, options.program, *options.load);
-    if (options.cpm && endsWithCom(options.program)) return loadBinary(content, options.program, CpmProgramStart);
+    if (options.cpm && endsWithCom(options.program)) return loadBinary(content, options.program, sim::CpmProgramStart);
     if (!content.empty() && content[0] == ':') return loadIntelHex(content, options.program);
     return loadListing(content, options.program, options.force);
 }
 
-std::uint16_t address(const std::string& text, const ProgramImage& image, const std::string& option) {
-    std::optional<std::uint32_t> value = readValue(text, 0xFFFF, image.symbols);
+// $ is the start address.
+std::uint16_t address(const std::string& text, const ProgramImage& image, std::uint16_t start,
+                      const std::string& option) {
+    std::optional<std::uint16_t> value = readAddress(text, image.symbols, start);
     if (!value) {
-        throw UsageError(option + " takes an address: a hexadecimal number starting with a digit (0FF00H) or a "
-                                  "label of the listing, not '" + text + "'");
+        throw UsageError(option + " takes an address: a hexadecimal number starting with a digit (0FF00H), a "
+                                  "label of the listing, $ for the start, or a sum of them with + and -, not '" +
+                         text + "'");
     }
-    return static_cast<std::uint16_t>(*value);
+    return *value;
 }
 
-std::string endingText(Ending ending, const Session& session) {
+std::string endingText(sim::Ending ending, const Session& session) {
     const sim::Cpu& cpu = session.machine.cpu;
     switch (ending) {
-        case Ending::Halted:
+        case sim::Ending::Halted:
             return cpu.ie ? "Halted: HLT, and no interrupt is still to come." : "Halted: HLT with interrupts disabled.";
-        case Ending::CpmExit: return "Ended: the program returned to CP/M (jump to 0000H).";
-        case Ending::Breakpoint: {
+        case sim::Ending::CpmExit: return "Ended: the program returned to CP/M (jump to 0000H).";
+        case sim::Ending::Breakpoint: {
             const std::string& label = session.labelAt(cpu.pc);
             return "Stopped at breakpoint " + hex4(cpu.pc) + (label.empty() ? "" : " (" + label + ")") + ".";
         }
-        case Ending::CycleLimit:
+        case sim::Ending::Budget:
             return "Stopped: " + std::to_string(session.settings().maxCycles) + " T-states reached (--max-cycles).";
-        case Ending::Returned:
-        case Ending::Stepped: break;
+        case sim::Ending::Returned:
+        case sim::Ending::Stepped: break;
     }
     return "Stopped.";
 }
 
 int simulate(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
     const ProgramImage image = load(options);
-    const std::uint16_t start = options.start ? address(*options.start, image, "--start")
-                                : options.cpm  ? CpmProgramStart
-                                               : image.start.value_or(image.lowest.value_or(0));
+    const std::uint16_t fileStart = options.cpm ? sim::CpmProgramStart : image.start.value_or(image.lowest.value_or(0));
+    const std::uint16_t start = options.start ? address(*options.start, image, fileStart, "--start") : fileStart;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> dumps;
-    for (const std::string& range : options.dumps) {
-        std::size_t dash = range.find('-');
-        if (dash == std::string::npos) throw UsageError("--dump takes ADDR-ADDR, not '" + range + "'");
-        std::uint16_t first = address(range.substr(0, dash), image, "--dump");
-        std::uint16_t last = address(range.substr(dash + 1), image, "--dump");
-        if (last < first) throw UsageError("--dump " + range + ": the range ends below its start");
-        dumps.emplace_back(first, last);
+    for (const std::string& text : options.dumps) {
+        std::optional<std::pair<std::uint16_t, std::uint16_t>> range = readRange(text, image.symbols, start);
+        if (!range) {
+            throw UsageError("--dump takes ADDR-ADDR, not '" + text + "'");
+        }
+        if (range->second < range->first) throw UsageError("--dump " + text + ": the range ends below its start");
+        dumps.push_back(*range);
     }
     std::vector<Check> settings;
     std::vector<Check> expectations;
@@ -335,19 +342,19 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
     SessionSettings sessionSettings;
     sessionSettings.model = options.model;
     sessionSettings.cpm = options.cpm;
+    sessionSettings.start = start;
     sessionSettings.inputs = options.inputs;
     sessionSettings.interrupts = options.interrupts;
     sessionSettings.maxCycles = options.maxCycles;
     sessionSettings.trace = options.trace;
+    sessionSettings.presets = settings;
     auto session = std::make_unique<Session>(image, sessionSettings, log, out, err);
-    session->machine.cpu.pc = start;
-    for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, "--break"));
+    for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, start, "--break"));
     CheckedState state = checkedState(*session);
-    for (const Check& setting : settings) applySetting(setting, state);
 
-    std::optional<Ending> ending;
+    std::optional<sim::Ending> ending;
     if (options.interactive) {
-        debug(*session, image, in, out);
+        debug(*session, in, out);
     } else {
         ending = session->run();
     }
@@ -363,7 +370,7 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
     }
 
     int status = ExitOk;
-    if (ending == Ending::CycleLimit) {
+    if (ending == sim::Ending::Budget) {
         err << "as85sim: " << options.program << ": no end after " << options.maxCycles
             << " T-states: the program may loop forever (--max-cycles N sets the limit)\n";
         status = ExitCycleLimit;

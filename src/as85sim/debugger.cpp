@@ -1,9 +1,12 @@
 #include "as85sim/debugger.h"
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "as85sim/addresses.h"
 #include "as85sim/checks.h"
 #include "as85sim/numbers.h"
 #include "sim/opcodes.h"
@@ -12,29 +15,17 @@ namespace as85sim {
 
 namespace {
 
-constexpr const char* Help =
-    "Commands (an empty line repeats step or next):\n"
-    "  s, step [N]          execute N instructions (default 1), showing each\n"
-    "  n, next              step over a CALL or RST: run until it returns\n"
-    "  c, continue          run until HLT, a breakpoint or the cycle limit\n"
-    "  b, break [ADDR]      set a breakpoint at an address or label; alone, list them\n"
-    "  d, delete ADDR       remove a breakpoint\n"
-    "  r, regs              show the registers, flags and counts\n"
-    "  set Q=V[,V...]       set a register, pair, flag or memory, as --set does\n"
-    "  m, mem ADDR [ADDR]   show memory: 16 bytes, or up to the second address\n"
-    "  l, list [ADDR]       disassemble around PC, or from ADDR\n"
-    "  irq LINE             raise an interrupt now: TRAP, RST7.5, RST6.5, RST5.5,\n"
-    "                       RST0 to RST7 (INTR)\n"
-    "  t, trace on|off      show each instruction during continue and next\n"
-    "  q, quit              leave the debugger\n";
-
 constexpr int ListBefore = 3;  // instructions shown before PC by list
 constexpr int ListAfter = 6;
 constexpr int LongestInstruction = 3;
+constexpr int StackWords = 8;  // words shown by stack
+constexpr std::size_t HelpColumn = 23;
 
-std::vector<std::string> words(const std::string& line) {
+using Words = std::vector<std::string>;
+
+Words words(const std::string& line) {
     std::istringstream in(line);
-    std::vector<std::string> result;
+    Words result;
     for (std::string word; in >> word;) result.push_back(word);
     return result;
 }
@@ -43,8 +34,9 @@ std::vector<std::string> words(const std::string& line) {
 // up to ListBefore instructions before it. Bytes do not tell where
 // instructions begin; of the starts that land on PC, the one with the most
 // instructions before it wins.
-std::uint16_t listStart(const Session& session, const ProgramImage& image, std::uint16_t pc) {
+std::uint16_t listStart(const Session& session, std::uint16_t pc) {
     const sim::Model model = session.machine.cpu.model;
+    const ProgramImage& image = session.image();
     // A listing tells: go back over the statements that end where the next begins.
     if (image.statements.count(pc) != 0) {
         std::uint16_t start = pc;
@@ -77,191 +69,310 @@ std::uint16_t listStart(const Session& session, const ProgramImage& image, std::
 
 class Debugger {
 public:
-    Debugger(Session& session, const ProgramImage& image, std::ostream& out)
-        : session_(session), image_(image), out_(out) {}
+    explicit Debugger(Session& session, std::ostream& out) : session_(session), out_(out) {}
 
     // false when the user asked to quit.
     bool execute(const std::string& line);
 
 private:
+    struct Command {
+        const char* names;     // the short name first, then the long one, blank-separated
+        const char* operands;  // as help shows them
+        std::size_t least;     // operands taken
+        std::size_t most;
+        bool repeatable;  // an empty line runs it again
+        void (Debugger::*run)(const Words& args);
+        const char* help;  // a line end starts a continuation line
+    };
+    static const std::array<Command, 18> Commands;
+    static const Command* find(const std::string& name);
+
+    void help(const Words& args);
+    void step(const Words& args);
+    void next(const Words& args);
+    void finish(const Words& args);
+    void proceed(const Words& args);
+    void setBreak(const Words& args);
+    void deleteBreak(const Words& args);
+    void regs(const Words& args);
+    void set(const Words& args);
+    void mem(const Words& args);
+    void list(const Words& args);
+    void stack(const Words& args);
+    void irq(const Words& args);
+    void trace(const Words& args);
+    void reset(const Words& args);
+    void restart(const Words& args);
+    void quit(const Words& args);
+
     std::uint16_t address(const std::string& text) const;
-    void showNext();
-    void report(Ending ending);
-    void list(std::uint16_t from, bool aroundPc);
+    std::string instructionLine(std::uint16_t at) const;
+    void showState();
+    void report(sim::Ending ending);
+    std::string named(std::uint16_t at) const;
 
     Session& session_;
-    const ProgramImage& image_;
     std::ostream& out_;
     std::string repeatable_;  // the last step or next, for an empty line
+    bool quit_ = false;
 };
 
-std::uint16_t Debugger::address(const std::string& text) const {
-    std::optional<std::uint32_t> value = readValue(text, 0xFFFF, image_.symbols);
-    if (!value) throw CheckError("'" + text + "' is not an address (0FF00H) or a label of the listing");
-    return static_cast<std::uint16_t>(*value);
-}
+const std::array<Debugger::Command, 18> Debugger::Commands = {{
+    {"h help",     "",              0, 0, false, &Debugger::help,        "list the commands"},
+    {"? ?",        "",              0, 0, false, &Debugger::help,        ""},
+    {"s step",     "[N]",           0, 1, true,  &Debugger::step,        "execute N instructions (default 1), showing each"},
+    {"n next",     "",              0, 0, true,  &Debugger::next,        "step over a call: a CALL, RST or RSTV that is made\nruns until it returns"},
+    {"f finish",   "",              0, 0, false, &Debugger::finish,      "run until the routine PC is in returns"},
+    {"c continue", "",              0, 0, false, &Debugger::proceed,     "run until HLT, a breakpoint or the cycle limit"},
+    {"b break",    "[ADDR]",        0, 1, false, &Debugger::setBreak,    "set a breakpoint; alone, list them"},
+    {"d delete",   "ADDR",          1, 1, false, &Debugger::deleteBreak, "remove a breakpoint"},
+    {"r regs",     "",              0, 0, false, &Debugger::regs,        "show the registers, flags and counts"},
+    {"set set",    "Q=V[,V...]",    1, 1, false, &Debugger::set,         "set a register, pair, flag or memory, as --set does"},
+    {"m mem",      "ADDR [ADDR]",   1, 2, false, &Debugger::mem,         "show memory: 16 bytes, or up to the second address"},
+    {"l list",     "[ADDR]",        0, 1, false, &Debugger::list,        "disassemble around PC, or from ADDR"},
+    {"k stack",    "[N]",           0, 1, false, &Debugger::stack,       "show N words from SP up (default 8), return\naddresses with their call"},
+    {"irq irq",    "LINE",          1, 1, false, &Debugger::irq,         "raise an interrupt now: TRAP, RST7.5, RST6.5, RST5.5,\nRST0 to RST7 (INTR)"},
+    {"t trace",    "on|off",        1, 1, false, &Debugger::trace,       "show each instruction during continue, next and finish"},
+    {"reset reset", "",             0, 0, false, &Debugger::reset,       "reset the processor: PC at the start, memory kept"},
+    {"restart restart", "",         0, 0, false, &Debugger::restart,     "load the program again and start over; breakpoints stay"},
+    {"q quit",     "",              0, 0, false, &Debugger::quit,        "leave the debugger"},
+}};
 
-void Debugger::showNext() {
-    std::uint16_t pc = session_.machine.cpu.pc;
-    std::string bytes = session_.bytesText(pc);
-    bytes.resize(8, ' ');
-    out_ << "next  " << hex4(pc) << "  " << bytes << "  " << session_.instructionText(pc)
-         << (session_.machine.cpu.halted ? "  (halted)" : "") << '\n';
-}
-
-void Debugger::report(Ending ending) {
-    const sim::Cpu& cpu = session_.machine.cpu;
-    switch (ending) {
-        case Ending::Halted:
-            out_ << (cpu.ie ? "halted; no interrupt is still to come\n" : "halted with interrupts disabled\n");
-            break;
-        case Ending::CpmExit: out_ << "the program returned to CP/M\n"; break;
-        case Ending::Breakpoint: out_ << "breakpoint\n"; break;
-        case Ending::CycleLimit:
-            out_ << "cycle limit of " << session_.settings().maxCycles << " T-states reached\n";
-            return;
-        case Ending::Returned:
-        case Ending::Stepped: break;
+const Debugger::Command* Debugger::find(const std::string& name) {
+    for (const Command& command : Commands) {
+        const Words names = words(command.names);
+        if (std::find(names.begin(), names.end(), name) != names.end()) return &command;
     }
-    showNext();
-}
-
-// Ten instructions: from a few before PC, or from an address.
-void Debugger::list(std::uint16_t from, bool aroundPc) {
-    std::uint16_t pc = session_.machine.cpu.pc;
-    std::uint16_t at = aroundPc ? listStart(session_, image_, pc) : from;
-    for (int shown = 0; shown < ListBefore + 1 + ListAfter; ++shown) {
-        std::string bytes = session_.bytesText(at);
-        bytes.resize(8, ' ');
-        out_ << (at == pc ? "> " : "  ") << hex4(at) << "  " << bytes << "  " << session_.instructionText(at) << '\n';
-        at = static_cast<std::uint16_t>(at + sim::instructionLength(session_.machine.cpu.model, session_.machine.peek(at)));
-    }
+    return nullptr;
 }
 
 bool Debugger::execute(const std::string& line) {
-    std::vector<std::string> args = words(line);
+    Words args = words(line);
     if (args.empty()) {
         if (repeatable_.empty()) return true;
         args = words(repeatable_);
     }
-    const std::string& command = args[0];
-    sim::Machine& machine = session_.machine;
-    auto wantArgs = [&](std::size_t least, std::size_t most) {
-        if (args.size() - 1 < least || args.size() - 1 > most) {
-            throw CheckError("wrong number of operands for " + command + " (help lists the commands)");
-        }
-    };
-    if (command == "help" || command == "h" || command == "?") {
-        wantArgs(0, 0);
-        out_ << Help;
-    } else if (command == "s" || command == "step") {
-        wantArgs(0, 1);
-        std::uint64_t count = 1;
-        if (args.size() == 2) {
-            std::optional<std::uint64_t> n = readCount(args[1], UINT64_MAX);
-            if (!n || *n == 0) throw CheckError("step takes a decimal count above 0, not '" + args[1] + "'");
-            count = *n;
-        }
-        bool wasTracing = session_.tracing();
-        session_.setTrace(true);
-        Ending ending = session_.run(count);
-        session_.setTrace(wasTracing);
-        report(ending);
-        repeatable_ = line.empty() ? repeatable_ : line;
-    } else if (command == "n" || command == "next") {
-        wantArgs(0, 0);
-        const sim::Cpu& cpu = machine.cpu;
-        const sim::OpcodeRow& row = sim::opcodeRow(cpu.model, machine.peek(cpu.pc));
-        std::string mnemonic = row.mnemonic;
-        bool isCall = (mnemonic[0] == 'C' && row.immediate == sim::Imm16) || mnemonic == "RST";
-        bool wasTracing = session_.tracing();
-        session_.setTrace(true);
-        Ending ending = session_.run(1);
-        session_.setTrace(wasTracing);
-        if (isCall && ending == Ending::Stepped) {
-            // The return address is on the stack now, if the call was made.
-            auto returnTo = static_cast<std::uint16_t>(machine.peek(cpu.sp) | machine.peek(static_cast<std::uint16_t>(cpu.sp + 1)) << 8);
-            if (cpu.pc != returnTo) ending = session_.run(UINT64_MAX, returnTo, static_cast<std::uint16_t>(cpu.sp + 2));
-        }
-        report(ending);
-        repeatable_ = "next";
-    } else if (command == "c" || command == "continue") {
-        wantArgs(0, 0);
-        report(session_.run());
-    } else if (command == "b" || command == "break") {
-        wantArgs(0, 1);
-        if (args.size() == 2) {
-            std::uint16_t at = address(args[1]);
-            session_.breakpoints.set(at);
-            const std::string& label = session_.labelAt(at);
-            out_ << "breakpoint at " << hex4(at) << (label.empty() ? "" : " (" + label + ")") << '\n';
-        } else {
-            bool any = false;
-            for (std::uint32_t at = 0; at < sim::MemorySize; ++at) {
-                if (!session_.breakpoints.has(static_cast<std::uint16_t>(at))) continue;
-                const std::string& label = session_.labelAt(static_cast<std::uint16_t>(at));
-                out_ << "breakpoint at " << hex4(static_cast<std::uint16_t>(at)) << (label.empty() ? "" : " (" + label + ")") << '\n';
-                any = true;
-            }
-            if (!any) out_ << "no breakpoints\n";
-        }
-    } else if (command == "d" || command == "delete") {
-        wantArgs(1, 1);
-        std::uint16_t at = address(args[1]);
-        if (!session_.breakpoints.has(at)) throw CheckError("no breakpoint at " + hex4(at));
-        session_.breakpoints.clear(at);
-        out_ << "breakpoint at " << hex4(at) << " removed\n";
-    } else if (command == "r" || command == "regs") {
-        wantArgs(0, 0);
-        const sim::Cpu& cpu = machine.cpu;
-        out_ << "PC=" << hex4(cpu.pc) << ' ' << session_.registers() << '\n'
-             << machine.instructions << " instructions, " << machine.tStates << " T-states; interrupts "
-             << (cpu.ie ? "enabled" : "disabled") << (cpu.halted ? "; halted" : "") << '\n';
-    } else if (command == "set") {
-        wantArgs(1, 1);
-        Check setting = parseSetting(args[1], image_.symbols);
-        CheckedState state = checkedState(session_);
-        applySetting(setting, state);
-        out_ << currentValue(setting, state) << '\n';
-    } else if (command == "m" || command == "mem") {
-        wantArgs(1, 2);
-        std::uint16_t first = address(args[1]);
-        std::uint16_t last = args.size() == 3 ? address(args[2]) : static_cast<std::uint16_t>(first + 15);
-        if (last < first) throw CheckError("the range ends below its start");
-        out_ << hexDump(machine, first, last);
-    } else if (command == "l" || command == "list") {
-        wantArgs(0, 1);
-        if (args.size() == 2) {
-            list(address(args[1]), false);
-        } else {
-            list(machine.cpu.pc, true);
-        }
-    } else if (command == "irq") {
-        wantArgs(1, 1);
-        std::optional<Interrupt> interrupt = interruptNamed(args[1]);
-        if (!interrupt) throw CheckError("irq takes TRAP, RST7.5, RST6.5, RST5.5 or RST0 to RST7, not '" + args[1] + "'");
-        if (machine.cpu.model == sim::Model::I8080 && interrupt->line != Line::Intr) {
-            throw CheckError("the 8080 has only INTR (RST0 to RST7)");
-        }
-        session_.raise(*interrupt);
-        out_ << nameOf(*interrupt) << " raised\n";
-    } else if (command == "t" || command == "trace") {
-        wantArgs(1, 1);
-        if (args[1] != "on" && args[1] != "off") throw CheckError("trace takes on or off");
-        session_.setTrace(args[1] == "on");
-        out_ << "trace " << args[1] << '\n';
-    } else if (command == "q" || command == "quit") {
-        return false;
-    } else {
-        throw CheckError("unknown command '" + command + "' (help lists the commands)");
+    const Command* command = find(args[0]);
+    if (command == nullptr) throw CheckError("unknown command '" + args[0] + "' (help lists the commands)");
+    if (args.size() - 1 < command->least || args.size() - 1 > command->most) {
+        throw CheckError("wrong number of operands for " + args[0] + " (help lists the commands)");
     }
-    return true;
+    (this->*command->run)(args);
+    if (command->repeatable) {
+        repeatable_.clear();
+        for (const std::string& word : args) repeatable_ += word + " ";
+    }
+    return !quit_;
 }
+
+// Each command with its operands, then its help; the addresses' grammar last.
+void Debugger::help(const Words&) {
+    out_ << "Commands (an empty line repeats step or next):\n";
+    for (const Command& command : Commands) {
+        if (command.help[0] == '\0') continue;
+        const Words names = words(command.names);
+        std::string head = "  " + names[0];
+        if (names[1] != names[0]) head += ", " + names[1];
+        if (command.operands[0] != '\0') head += std::string(" ") + command.operands;
+        head.resize(std::max(head.size() + 1, HelpColumn - 1), ' ');
+        std::istringstream lines(command.help);
+        for (std::string text; std::getline(lines, text); head = std::string(HelpColumn - 1, ' ')) {
+            out_ << head << text << '\n';
+        }
+    }
+    out_ << "ADDR is a number (0FF00H, 10. for ten), a label of the listing or $ for PC,\n"
+            "or a sum of them with + and -: TABLE+2, $-3.\n";
+}
+
+std::uint16_t Debugger::address(const std::string& text) const {
+    std::optional<std::uint16_t> value = readAddress(text, session_.image().symbols, session_.machine.cpu.pc);
+    if (!value) {
+        throw CheckError("'" + text + "' is not an address: a number (0FF00H), a label of the listing, $ for PC, "
+                         "or a sum of them with + and -");
+    }
+    return *value;
+}
+
+std::string Debugger::named(std::uint16_t at) const {
+    const std::string& label = session_.labelAt(at);
+    return hex4(at) + (label.empty() ? "" : " (" + label + ")");
+}
+
+std::string Debugger::instructionLine(std::uint16_t at) const {
+    std::string bytes = session_.bytesText(at);
+    bytes.resize(8, ' ');
+    return hex4(at) + "  " + bytes + "  " + session_.instructionText(at);
+}
+
+// The state after a command, as regs shows it.
+void Debugger::showState() {
+    const sim::Cpu& cpu = session_.machine.cpu;
+    out_ << "PC=" << hex4(cpu.pc) << ' ' << session_.registers() << '\n';
+}
+
+void Debugger::report(sim::Ending ending) {
+    const sim::Cpu& cpu = session_.machine.cpu;
+    switch (ending) {
+        case sim::Ending::Halted:
+            out_ << (cpu.ie ? "halted; no interrupt is still to come\n" : "halted with interrupts disabled\n");
+            break;
+        case sim::Ending::CpmExit: out_ << "the program returned to CP/M\n"; break;
+        case sim::Ending::Breakpoint: out_ << "breakpoint\n"; break;
+        case sim::Ending::Budget:
+            out_ << "cycle limit of " << session_.settings().maxCycles << " T-states reached\n";
+            return;
+        case sim::Ending::Returned:
+        case sim::Ending::Stepped: break;
+    }
+    // In HLT the processor is at the HLT, though PC has moved past it.
+    const std::uint16_t at = session_.simulator.shownPc();
+    out_ << (cpu.halted ? "halted  " : "next  ") << instructionLine(at) << '\n';
+}
+
+void Debugger::step(const Words& args) {
+    std::uint64_t count = 1;
+    if (args.size() == 2) {
+        std::optional<std::uint64_t> n = readCount(args[1], UINT64_MAX);
+        if (!n || *n == 0) throw CheckError("step takes a decimal count above 0, not '" + args[1] + "'");
+        count = *n;
+    }
+    // Every instruction stepped is shown, with the state after it.
+    const bool wasTracing = session_.tracing();
+    session_.setTrace(true);
+    const sim::Ending ending = session_.step(count);
+    session_.setTrace(wasTracing);
+    report(ending);
+}
+
+void Debugger::next(const Words&) {
+    const sim::Ending ending = session_.stepOver();
+    showState();
+    report(ending);
+}
+
+void Debugger::finish(const Words&) {
+    const sim::Ending ending = session_.runToReturn();
+    showState();
+    report(ending);
+}
+
+void Debugger::proceed(const Words&) {
+    const sim::Ending ending = session_.run();
+    showState();
+    report(ending);
+}
+
+void Debugger::setBreak(const Words& args) {
+    if (args.size() == 2) {
+        std::uint16_t at = address(args[1]);
+        session_.breakpoints.set(at);
+        out_ << "breakpoint at " << named(at) << '\n';
+        return;
+    }
+    bool any = false;
+    for (std::uint32_t at = 0; at < sim::MemorySize; ++at) {
+        if (!session_.breakpoints.has(static_cast<std::uint16_t>(at))) continue;
+        out_ << "breakpoint at " << named(static_cast<std::uint16_t>(at)) << '\n';
+        any = true;
+    }
+    if (!any) out_ << "no breakpoints\n";
+}
+
+void Debugger::deleteBreak(const Words& args) {
+    std::uint16_t at = address(args[1]);
+    if (!session_.breakpoints.has(at)) throw CheckError("no breakpoint at " + hex4(at));
+    session_.breakpoints.clear(at);
+    out_ << "breakpoint at " << hex4(at) << " removed\n";
+}
+
+void Debugger::regs(const Words&) {
+    const sim::Machine& machine = session_.machine;
+    showState();
+    out_ << machine.instructions << " instructions, " << machine.tStates << " T-states; interrupts "
+         << (machine.cpu.ie ? "enabled" : "disabled") << (machine.cpu.halted ? "; halted" : "") << '\n';
+}
+
+void Debugger::set(const Words& args) {
+    Check setting = parseSetting(args[1], session_.image().symbols);
+    CheckedState state = checkedState(session_);
+    applySetting(setting, state);
+    out_ << currentValue(setting, state) << '\n';
+}
+
+void Debugger::mem(const Words& args) {
+    const std::uint16_t first = address(args[1]);
+    // Sixteen bytes, or up to the top of memory.
+    const std::uint16_t last = args.size() == 3 ? address(args[2]) : static_cast<std::uint16_t>(std::min(first + 15, 0xFFFF));
+    if (last < first) throw CheckError("the range ends below its start");
+    out_ << hexDump(session_.machine, first, last);
+}
+
+// Ten instructions: from a few before the one the processor is at, or
+// from an address.
+void Debugger::list(const Words& args) {
+    const std::uint16_t here = session_.simulator.shownPc();
+    std::uint16_t at = args.size() == 2 ? address(args[1]) : listStart(session_, here);
+    for (int shown = 0; shown < ListBefore + 1 + ListAfter; ++shown) {
+        out_ << (at == here ? "> " : "  ") << instructionLine(at) << '\n';
+        at = static_cast<std::uint16_t>(at + sim::instructionLength(session_.machine.cpu.model, session_.machine.peek(at)));
+    }
+}
+
+// Words from SP up; one that points just after a call is shown as the
+// return address of that call.
+void Debugger::stack(const Words& args) {
+    std::uint64_t count = StackWords;
+    if (args.size() == 2) {
+        std::optional<std::uint64_t> n = readCount(args[1], sim::MemorySize / 2);
+        if (!n || *n == 0) throw CheckError("stack takes a decimal count from 1 to 32768, not '" + args[1] + "'");
+        count = *n;
+    }
+    const sim::Machine& machine = session_.machine;
+    auto at = machine.cpu.sp;
+    for (std::uint64_t shown = 0; shown < count; ++shown, at = static_cast<std::uint16_t>(at + 2)) {
+        const auto word = static_cast<std::uint16_t>(machine.peek(at) | machine.peek(static_cast<std::uint16_t>(at + 1)) << 8);
+        out_ << (shown == 0 ? "SP> " : "    ") << hex4(at) << "  " << hex4(word);
+        if (std::optional<std::uint16_t> call = session_.simulator.callEndingAt(word)) {
+            out_ << "  return address of " << hex4(*call) << "  " << session_.instructionText(*call);
+        }
+        out_ << '\n';
+    }
+}
+
+void Debugger::irq(const Words& args) {
+    std::optional<sim::Interrupt> interrupt = interruptNamed(args[1]);
+    if (!interrupt) throw CheckError("irq takes TRAP, RST7.5, RST6.5, RST5.5 or RST0 to RST7, not '" + args[1] + "'");
+    if (session_.machine.cpu.model == sim::Model::I8080 && interrupt->line != sim::Line::Intr) {
+        throw CheckError("the 8080 has only INTR (RST0 to RST7)");
+    }
+    session_.simulator.raise(*interrupt);
+    out_ << nameOf(*interrupt) << " raised\n";
+}
+
+void Debugger::trace(const Words& args) {
+    if (args[1] != "on" && args[1] != "off") throw CheckError("trace takes on or off");
+    session_.setTrace(args[1] == "on");
+    out_ << "trace " << args[1] << '\n';
+}
+
+void Debugger::reset(const Words&) {
+    session_.simulator.resetProcessor();
+    out_ << "processor reset\n";
+    report(sim::Ending::Stepped);
+}
+
+void Debugger::restart(const Words&) {
+    session_.restart();
+    out_ << "program loaded again\n";
+    report(sim::Ending::Stepped);
+}
+
+void Debugger::quit(const Words&) { quit_ = true; }
 
 }  // namespace
 
-void debug(Session& session, const ProgramImage& image, std::istream& in, std::ostream& out) {
-    Debugger debugger(session, image, out);
+void debug(Session& session, std::istream& in, std::ostream& out) {
+    Debugger debugger(session, out);
     session.setLog(out);
     out << "as85sim debugger; help lists the commands\n";
     debugger.execute("l");

@@ -6,13 +6,12 @@
 #include <istream>
 #include <ostream>
 
-#include "as85sim/program_image.h"
 #include "as85sim/session.h"
 
 namespace as85sim {
 
 // Runs commands until quit or the end of in; the session is left where the
 // user left it.
-void debug(Session& session, const ProgramImage& image, std::istream& in, std::ostream& out);
+void debug(Session& session, std::istream& in, std::ostream& out);
 
 }  // namespace as85sim

@@ -14,13 +14,6 @@ namespace as85sim {
 namespace {
 
 constexpr std::uint8_t UnconnectedInput = 0xFF;  // a port nothing drives reads as a floating bus
-constexpr std::uint8_t CpmExitPort = 0x00;
-constexpr std::uint8_t CpmBdosPort = 0x01;
-constexpr std::uint16_t CpmExitStub = 0x0000;
-constexpr std::uint16_t CpmBdosStub = 0x0005;
-constexpr std::uint8_t BdosReset = 0;
-constexpr std::uint8_t BdosPrintCharacter = 2;
-constexpr std::uint8_t BdosPrintString = 9;
 
 // The vectors the 8085 jumps to when it takes an interrupt.
 constexpr std::uint16_t TrapVector = 0x0024;
@@ -28,23 +21,10 @@ constexpr std::uint16_t Rst75Vector = 0x003C;
 constexpr std::uint16_t Rst65Vector = 0x0034;
 constexpr std::uint16_t Rst55Vector = 0x002C;
 
-std::uint8_t readPort(void* context, std::uint8_t port) { return static_cast<Session*>(context)->input(port); }
-void writePort(void* context, std::uint8_t port, std::uint8_t value) {
-    static_cast<Session*>(context)->output(port, value);
-}
-void writeSod(void* context, bool level) { static_cast<Session*>(context)->serialOutput(level); }
-
 std::string tStateColumn(std::uint64_t tStates) {
     char text[24];
     (void)std::snprintf(text, sizeof text, "%10llu", static_cast<unsigned long long>(tStates));
     return text;
-}
-
-// An instruction whose word is always an address: JMP, CALL and their
-// conditional forms, LDA, STA, LHLD, SHLD. LXI's word may be a number.
-bool takesAddress(const sim::OpcodeRow& row) {
-    const std::string_view mnemonic = row.mnemonic;
-    return row.immediate == sim::Imm16 && row.documentation == sim::Doc && mnemonic != "LXI";
 }
 
 // What the interrupt just taken was, from the vector PC now holds.
@@ -71,6 +51,34 @@ std::uint8_t& registerNamed(sim::Cpu& cpu, char name) {
     }
 }
 
+std::array<std::uint8_t, 3> bytesAt(const sim::Machine& machine, std::uint16_t address) {
+    return {machine.peek(address), machine.peek(static_cast<std::uint16_t>(address + 1)),
+            machine.peek(static_cast<std::uint16_t>(address + 2))};
+}
+
+std::string bytesOf(sim::Model model, const std::array<std::uint8_t, 3>& bytes) {
+    std::string text;
+    for (std::uint8_t i = 0; i < sim::instructionLength(model, bytes[0]); ++i) {
+        if (i > 0) text += ' ';
+        text += hex2(bytes[i]);
+    }
+    return text;
+}
+
+// The instruction in bytes; a word that is the address of a label is
+// written as the label, as the source most likely did.
+std::string textOf(sim::Model model, const std::array<std::uint8_t, 3>& bytes,
+                   const std::map<std::uint16_t, std::string>& labels) {
+    const sim::OpcodeRow& row = sim::opcodeRow(model, bytes[0]);
+    if (row.immediate == sim::Imm16 && sim::hasMnemonic(model, bytes[0])) {
+        auto target = static_cast<std::uint16_t>(bytes[2] << 8 | bytes[1]);
+        if (auto label = labels.find(target); label != labels.end()) {
+            return std::string(row.mnemonic) + " " + row.operands + label->second;
+        }
+    }
+    return sim::disassemble(model, bytes).text;
+}
+
 }  // namespace
 
 std::string hexDump(const sim::Machine& machine, std::uint16_t first, std::uint16_t last) {
@@ -91,28 +99,28 @@ std::string hexDump(const sim::Machine& machine, std::uint16_t first, std::uint1
     return text;
 }
 
-std::optional<Interrupt> interruptNamed(const std::string& name) {
+std::optional<sim::Interrupt> interruptNamed(const std::string& name) {
     std::string key;
     for (char c : name) {
         if (c != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    if (key == "TRAP") return Interrupt{Line::Trap, 0, 0};
-    if (key == "RST7.5") return Interrupt{Line::Rst75, 0, 0};
-    if (key == "RST6.5") return Interrupt{Line::Rst65, 0, 0};
-    if (key == "RST5.5") return Interrupt{Line::Rst55, 0, 0};
+    if (key == "TRAP") return sim::Interrupt{sim::Line::Trap, 0, 0};
+    if (key == "RST7.5") return sim::Interrupt{sim::Line::Rst75, 0, 0};
+    if (key == "RST6.5") return sim::Interrupt{sim::Line::Rst65, 0, 0};
+    if (key == "RST5.5") return sim::Interrupt{sim::Line::Rst55, 0, 0};
     if (key.size() == 4 && key.rfind("RST", 0) == 0 && key[3] >= '0' && key[3] <= '7') {
-        return Interrupt{Line::Intr, static_cast<std::uint8_t>(key[3] - '0'), 0};
+        return sim::Interrupt{sim::Line::Intr, static_cast<std::uint8_t>(key[3] - '0'), 0};
     }
     return std::nullopt;
 }
 
-std::string nameOf(const Interrupt& interrupt) {
+std::string nameOf(const sim::Interrupt& interrupt) {
     switch (interrupt.line) {
-        case Line::Trap: return "TRAP";
-        case Line::Rst75: return "RST7.5";
-        case Line::Rst65: return "RST6.5";
-        case Line::Rst55: return "RST5.5";
-        case Line::Intr: break;
+        case sim::Line::Trap: return "TRAP";
+        case sim::Line::Rst75: return "RST7.5";
+        case sim::Line::Rst65: return "RST6.5";
+        case sim::Line::Rst55: return "RST5.5";
+        case sim::Line::Intr: break;
     }
     return "RST" + std::to_string(interrupt.rst);
 }
@@ -128,11 +136,7 @@ CheckedState checkedState(Session& session) {
         return sim::FlagCY;
     };
     // The 8080's F has bits that always read the same, whatever is set.
-    auto fixF = [&machine]() {
-        if (machine.cpu.model == sim::Model::I8080) {
-            machine.cpu.f = static_cast<std::uint8_t>((machine.cpu.f | sim::Flags8080One) & ~sim::Flags8080Zero);
-        }
-    };
+    auto fixF = [&machine]() { machine.cpu.f = sim::fixedFlags(machine.cpu.model, machine.cpu.f); };
     CheckedState state;
     state.read = [&machine, registerOf, flagBit](const Target& target, std::uint16_t offset) -> std::uint64_t {
         sim::Cpu& cpu = machine.cpu;
@@ -184,18 +188,31 @@ CheckedState checkedState(Session& session) {
 
 Session::Session(const ProgramImage& image, const SessionSettings& settings, std::ostream& log,
                  std::ostream& console, std::ostream& err)
-    : machine(settings.model), image_(image), settings_(settings), log_(&log), console_(console), err_(err),
-      trace_(settings.trace) {
-    machine.load(0, image.memory);
-    if (settings_.cpm) {
-        machine.load(0, CpmStubs);
-        machine.cpu.pc = CpmProgramStart;
-    }
-    machine.setPorts(readPort, writePort, this);
-    machine.setSerialOutput(writeSod, this);
-    std::stable_sort(settings_.interrupts.begin(), settings_.interrupts.end(),
-                     [](const Interrupt& x, const Interrupt& y) { return x.at < y.at; });
+    : simulator(settings.model), image_(image), settings_(settings), log_(&log), console_(console), err_(err) {
+    simulator.load(image.memory, settings.start, settings.cpm);
+    simulator.schedule(settings.interrupts);
+    simulator.setListener(this);
+    setTrace(settings.trace);
+    applyPresets();
 }
+
+void Session::restart() {
+    simulator.restart();
+    inputRead_.clear();
+    events_.clear();
+    applyPresets();
+}
+
+void Session::applyPresets() {
+    CheckedState state = checkedState(*this);
+    for (const Check& setting : settings_.presets) applySetting(setting, state);
+}
+
+std::uint64_t Session::budget() const {
+    return machine.tStates < settings_.maxCycles ? settings_.maxCycles - machine.tStates : 0;
+}
+
+sim::Ending Session::run() { return simulator.run(budget()); }
 
 const std::string& Session::labelAt(std::uint16_t address) const {
     static const std::string none;
@@ -204,23 +221,11 @@ const std::string& Session::labelAt(std::uint16_t address) const {
 }
 
 std::string Session::bytesText(std::uint16_t address) const {
-    std::string text;
-    std::uint8_t length = sim::instructionLength(machine.cpu.model, machine.peek(address));
-    for (std::uint8_t i = 0; i < length; ++i) {
-        if (i > 0) text += ' ';
-        text += hex2(machine.peek(static_cast<std::uint16_t>(address + i)));
-    }
-    return text;
+    return bytesOf(machine.cpu.model, bytesAt(machine, address));
 }
 
 std::string Session::instructionText(std::uint16_t address) const {
-    const sim::OpcodeRow& row = sim::opcodeRow(machine.cpu.model, machine.peek(address));
-    std::string text = sim::disassembleAt(machine, address).text;
-    if (takesAddress(row)) {
-        auto target = static_cast<std::uint16_t>(machine.peek(static_cast<std::uint16_t>(address + 2)) << 8 |
-                                                  machine.peek(static_cast<std::uint16_t>(address + 1)));
-        if (const std::string& label = labelAt(target); !label.empty()) text = std::string(row.mnemonic) + " " + label;
-    }
+    std::string text = textOf(machine.cpu.model, bytesAt(machine, address), image_.labels);
     const std::string& label = labelAt(address);
     return label.empty() ? text : label + ": " + text;
 }
@@ -231,32 +236,6 @@ std::string Session::registers() const {
            " SP=" + hex4(cpu.sp) + " " + sim::flagLetters(cpu).text;
 }
 
-void Session::raise(const Interrupt& interrupt) {
-    switch (interrupt.line) {
-        case Line::Trap: machine.trap(); break;
-        case Line::Rst75: machine.rst75(); break;
-        case Line::Rst65: machine.setRst65(true); break;
-        case Line::Rst55: machine.setRst55(true); break;
-        case Line::Intr: machine.setIntr(true, static_cast<std::uint8_t>(0xC7 | interrupt.rst << 3)); break;
-    }
-}
-
-void Session::raiseDue() {
-    while (nextInterrupt_ < settings_.interrupts.size() &&
-           settings_.interrupts[nextInterrupt_].at <= machine.tStates) {
-        raise(settings_.interrupts[nextInterrupt_++]);
-    }
-}
-
-// The level lines (6.5, 5.5, INTR) are held by the device until the
-// processor acknowledges them; here the acknowledgement drops them.
-void Session::lowerTakenLevel() {
-    std::uint16_t pc = machine.cpu.pc;
-    if (pc == Rst65Vector) machine.setRst65(false);
-    if (pc == Rst55Vector) machine.setRst55(false);
-    if (machine.cpu.intr && pc == (machine.cpu.intrOpcode & 0x38)) machine.setIntr(false);
-}
-
 std::uint8_t Session::input(std::uint8_t port) {
     auto list = settings_.inputs.find(port);
     if (list == settings_.inputs.end()) return UnconnectedInput;
@@ -264,132 +243,44 @@ std::uint8_t Session::input(std::uint8_t port) {
     return read < list->second.size() ? list->second[read++] : UnconnectedInput;
 }
 
+// While tracing, a report waits for its instruction's line.
+void Session::report(const std::string& event) {
+    if (tracing_) events_ += event;
+    else *log_ << event;
+}
+
 void Session::output(std::uint8_t port, std::uint8_t value) {
-    if (settings_.cpm && stepPc_ == CpmExitStub && port == CpmExitPort) {
-        cpmExit_ = true;
-        return;
-    }
-    if (settings_.cpm && stepPc_ == CpmBdosStub && port == CpmBdosPort) {
-        bdos();
-        return;
-    }
-    events_ += tStateColumn(machine.tStates) + "  OUT " + hex2(port) + ": " + hex2(value) + "\n";
+    report(tStateColumn(machine.tStates) + "  OUT " + hex2(port) + ": " + hex2(value) + "\n");
 }
 
-// SIM writes SOD whenever its bit 6 is set; only a change is news.
 void Session::serialOutput(bool level) {
-    if (level == sodLevel_) return;
-    sodLevel_ = level;
-    events_ += tStateColumn(machine.tStates) + "  SOD " + (level ? "1" : "0") + "\n";
+    report(tStateColumn(machine.tStates) + "  SOD " + (level ? "1" : "0") + "\n");
 }
 
-// The two functions the diagnostics and most small CP/M programs use; any
-// other is ignored, with one warning per function.
-void Session::bdos() {
-    const sim::Cpu& cpu = machine.cpu;
-    switch (cpu.c) {
-        case BdosPrintCharacter:
-            print(static_cast<char>(cpu.e));
-            return;
-        case BdosPrintString:
-            // Up to '$'; a string without one ends where it would wrap around.
-            for (std::uint32_t at = cpu.de(); at < sim::MemorySize && machine.peek(static_cast<std::uint16_t>(at)) != '$';
-                 ++at) {
-                print(static_cast<char>(machine.peek(static_cast<std::uint16_t>(at))));
-            }
-            return;
-        case BdosReset:
-            cpmExit_ = true;
-            return;
-        default:
-            if (!bdosWarned_[cpu.c]) {
-                err_ << "as85sim: BDOS function " << static_cast<unsigned>(cpu.c)
-                     << " is not served (only 0, 2 and 9 are); it does nothing\n";
-                bdosWarned_[cpu.c] = true;
-            }
-    }
-}
-
-void Session::print(char c) {
+void Session::console(char c) {
     console_.put(c);
     consoleMidLine_ = c != '\n';
 }
 
-void Session::flushEvents() {
-    *log_ << events_;
+void Session::bdosNotServed(std::uint8_t function) {
+    err_ << "as85sim: BDOS function " << static_cast<unsigned>(function)
+         << " is not served (only 0, 2 and 9 are); it does nothing\n";
+}
+
+void Session::instruction(std::uint16_t address, const std::array<std::uint8_t, 3>& bytes, sim::Event event) {
+    if (event == sim::Event::Interrupted) {
+        *log_ << tStateColumn(machine.tStates) << "  " << hex4(address) << "  interrupt " << takenName(machine.cpu.pc)
+              << " taken: return address pushed, PC=" << hex4(machine.cpu.pc) << '\n';
+        return;
+    }
+    std::string shownBytes = bytesOf(machine.cpu.model, bytes);
+    shownBytes.resize(8, ' ');
+    const std::string& label = labelAt(address);
+    const std::string text = textOf(machine.cpu.model, bytes, image_.labels);
+    *log_ << tStateColumn(machine.tStates) << "  " << hex4(address) << "  " << shownBytes << "  " << registers() << "  "
+          << (label.empty() ? text : label + ": " + text) << '\n'
+          << events_;
     events_.clear();
-}
-
-// Without a trace, CP/M's stubs, a held level line or a count to keep, the
-// machine runs by itself up to the next interrupt's T-state or the limit.
-std::optional<Ending> Session::runFree() {
-    for (;;) {
-        raiseDue();
-        const sim::Cpu& cpu = machine.cpu;
-        if (trace_ || settings_.cpm || cpu.rst65 || cpu.rst55 || cpu.intr) return std::nullopt;
-        if (machine.tStates >= settings_.maxCycles) return Ending::CycleLimit;
-        std::uint64_t until = settings_.maxCycles;
-        if (nextInterrupt_ < settings_.interrupts.size()) {
-            until = std::min(until, settings_.interrupts[nextInterrupt_].at);
-        }
-        // An interrupt due now is raised; the budget then runs to the next.
-        std::uint64_t budget = until > machine.tStates ? until - machine.tStates : 1;
-        sim::Stop stop = machine.run(budget, &breakpoints);
-        flushEvents();
-        switch (stop) {
-            case sim::Stop::Breakpoint: return Ending::Breakpoint;
-            case sim::Stop::Halted:
-                if (nextInterrupt_ == settings_.interrupts.size()) return Ending::Halted;
-                machine.tStates = std::max(machine.tStates, settings_.interrupts[nextInterrupt_].at);
-                break;
-            case sim::Stop::Budget:
-            case sim::Stop::Requested: break;
-        }
-    }
-}
-
-Ending Session::run(std::uint64_t instructionLimit, std::optional<std::uint16_t> returnTo, std::uint16_t returnSp) {
-    if (instructionLimit == UINT64_MAX && !returnTo) {
-        if (std::optional<Ending> ending = runFree()) return *ending;
-    }
-    bool first = true;
-    for (;;) {
-        raiseDue();
-        const sim::Cpu& cpu = machine.cpu;
-        // A halted processor is not at the instruction after its HLT yet.
-        if (!first && !cpu.halted && breakpoints.has(cpu.pc)) return Ending::Breakpoint;
-        if (!first && returnTo && cpu.pc == *returnTo && cpu.sp >= returnSp) return Ending::Returned;
-        if (instructionLimit == 0) return Ending::Stepped;
-        if (machine.tStates >= settings_.maxCycles) return Ending::CycleLimit;
-        first = false;
-        stepPc_ = cpu.pc;
-        // Taken before the step: the instruction may write over itself.
-        std::string bytes = trace_ ? bytesText(stepPc_) : std::string();
-        std::string text = trace_ ? instructionText(stepPc_) : std::string();
-        sim::Event event = machine.step();
-        if (event == sim::Event::Halted) {
-            // Time passes in HLT until the next interrupt that is still to come.
-            if (nextInterrupt_ == settings_.interrupts.size()) return Ending::Halted;
-            machine.tStates = std::max(machine.tStates, settings_.interrupts[nextInterrupt_].at);
-            continue;
-        }
-        --instructionLimit;
-        if (event == sim::Event::Interrupted) {
-            if (trace_) {
-                *log_ << tStateColumn(machine.tStates) << "  " << hex4(stepPc_) << "  interrupt "
-                     << takenName(cpu.pc) << " taken: return address pushed, PC=" << hex4(cpu.pc) << '\n';
-            }
-            lowerTakenLevel();
-            continue;
-        }
-        if (trace_) {
-            bytes.resize(8, ' ');
-            *log_ << tStateColumn(machine.tStates) << "  " << hex4(stepPc_) << "  " << bytes << "  " << registers()
-                 << "  " << text << '\n';
-        }
-        flushEvents();
-        if (cpmExit_) return Ending::CpmExit;
-    }
 }
 
 }  // namespace as85sim

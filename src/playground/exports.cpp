@@ -111,20 +111,7 @@ const char* pg_state() {
 }
 
 void pg_set_register(const char* name, int value) {
-    sim::Cpu& cpu = session.machine.cpu;
-    const std::string n = name;
-    const auto byte = static_cast<sim::Byte>(value);
-    const auto word = static_cast<sim::Word>(value);
-    if (n == "A") cpu.a = byte;
-    else if (n == "F") cpu.f = byte;
-    else if (n == "B") cpu.b = byte;
-    else if (n == "C") cpu.c = byte;
-    else if (n == "D") cpu.d = byte;
-    else if (n == "E") cpu.e = byte;
-    else if (n == "H") cpu.h = byte;
-    else if (n == "L") cpu.l = byte;
-    else if (n == "SP") cpu.sp = word;
-    else if (n == "PC") cpu.pc = word;
+    session.simulator.setRegister(name, static_cast<sim::Word>(value));
 }
 
 int pg_peek(int address) {
@@ -140,7 +127,7 @@ int pg_toggle_breakpoint(int fileLine) {
 }
 
 void pg_raise(int line) {
-    if (line >= 0 && line <= 3) session.raise(static_cast<playground::Line>(line));
+    if (line >= 0 && line <= 3) session.simulator.raise(sim::Interrupt{static_cast<sim::Line>(line), 0, 0});
 }
 
 void pg_set_input(int port, int value) {

@@ -32,6 +32,7 @@ int pg_step_over(double budget);
 const char* pg_state();
 
 // Registers by name (A B C D E H L F SP PC); an unknown name is ignored.
+// F keeps the model's fixed bits.
 void pg_set_register(const char* name, int value);
 int pg_peek(int address);
 void pg_poke(int address, int value);

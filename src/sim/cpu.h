@@ -33,6 +33,14 @@ inline constexpr Byte Flags8080Zero = 0x28;
 // The 8085's fixed bit of F: there is no bit 3, it reads 0.
 inline constexpr Byte Flags8085Zero = 0x08;
 
+// F as the model holds it: bit 3 reads 0 on both, and on the 8080 bit 1
+// reads 1 and bit 5 reads 0. A debugger or loader setting F goes through
+// this, as POP PSW does.
+constexpr Byte fixedFlags(Model model, Byte f) {
+    if (model == Model::I8080) return static_cast<Byte>((f | Flags8080One) & ~Flags8080Zero);
+    return static_cast<Byte>(f & ~0x08);
+}
+
 // The interrupt masks of SIM and RIM (bits 2-0 of the accumulator).
 inline constexpr Byte MaskRst55 = 0x01;
 inline constexpr Byte MaskRst65 = 0x02;

@@ -32,6 +32,10 @@ std::string instructionText(const OpcodeRow& row, Byte low, Byte high) {
 
 }  // namespace
 
+bool hasMnemonic(Model model, Byte opcode) {
+    return model == Model::I8085 ? opcodeRow(model, opcode).documentation == Doc : twin8080(opcode) == opcode;
+}
+
 Disassembly disassemble(Model model, std::span<const Byte> bytes) {
     std::array<Byte, 3> code{};
     for (std::size_t i = 0; i < code.size() && i < bytes.size(); ++i) code[i] = bytes[i];
@@ -39,8 +43,7 @@ Disassembly disassemble(Model model, std::span<const Byte> bytes) {
     const OpcodeRow& row = opcodeRow(model, opcode);
     const Byte length = row.length;
     std::string text = instructionText(row, code[1], code[2]);
-    const bool hasMnemonic = model == Model::I8085 ? row.documentation == Doc : twin8080(opcode) == opcode;
-    if (hasMnemonic) return {text, length};
+    if (hasMnemonic(model, opcode)) return {text, length};
 
     std::string bytesText = ".BYTE ";
     for (Byte i = 0; i < length; ++i) {

@@ -24,6 +24,9 @@ struct Disassembly {
     Byte length;  // bytes the instruction takes on the model
 };
 
+// Whether this assembler has a mnemonic for the opcode as the model runs it.
+bool hasMnemonic(Model model, Byte opcode);
+
 // Reads up to three bytes; missing ones read as 00H.
 Disassembly disassemble(Model model, std::span<const Byte> bytes);
 Disassembly disassembleAt(const Machine& machine, Word address);

@@ -194,6 +194,11 @@ void Machine::setSerialOutput(SerialHandler handler, void* context) {
     serialContext_ = context;
 }
 
+void Machine::setAcknowledge(AcknowledgeHandler handler, void* context) {
+    acknowledge_ = handler;
+    acknowledgeContext_ = context;
+}
+
 void Machine::trap() {
     if (cpu.model == Model::I8085) cpu.trapPending = true;
     lookUp();
@@ -283,6 +288,7 @@ template <Model M> bool Machine::takeInterrupt() {
     call(vector);
     // Taking an interrupt costs what its RST instruction costs.
     tStates += states(M, 0xFF, false);
+    if (acknowledge_ != nullptr) acknowledge_(acknowledgeContext_, vector);
     return true;
 }
 

@@ -35,6 +35,9 @@ using InputHandler = Byte (*)(void* context, Byte port);
 using OutputHandler = void (*)(void* context, Byte port, Byte value);
 // Receives the SOD line each time SIM sets it (8085 only).
 using SerialHandler = void (*)(void* context, bool level);
+// Told of each interrupt the processor takes, with its vector, once the
+// return address is pushed: a device holding a level line drops it here.
+using AcknowledgeHandler = void (*)(void* context, Word vector);
 
 // What one step did.
 enum class Event : std::uint8_t {
@@ -94,6 +97,7 @@ public:
 
     void setPorts(InputHandler input, OutputHandler output, void* context);
     void setSerialOutput(SerialHandler handler, void* context);
+    void setAcknowledge(AcknowledgeHandler handler, void* context);
     void setSid(bool level) { cpu.sid = level; }
 
     // Interrupt inputs. On the 8080 only INTR exists: the others are ignored.
@@ -148,6 +152,8 @@ private:
     void* portContext_ = nullptr;
     SerialHandler serial_ = nullptr;
     void* serialContext_ = nullptr;
+    AcknowledgeHandler acknowledge_ = nullptr;
+    void* acknowledgeContext_ = nullptr;
     bool stopRequested_ = false;
     // run() executes instructions one after the other with no other check
     // while tStates is below this: the end of its budget, or 0 once

@@ -1,7 +1,8 @@
 // The 256 opcodes of the 8085 in one table, a row each, in the order of the
-// opcode: mnemonic and operands as this assembler writes them, length, and
-// T-states on each model. The disassembler and the interpreter's timing both
-// read it.
+// opcode: mnemonic and operands as this assembler writes them, length,
+// T-states on each model, and what the instruction does to the flow of
+// control. The disassembler, the interpreter's timing and the session's
+// step over all read it.
 //
 // How to use it: opcodeRow(model, byte) gives the row of an opcode as that
 // model executes it (the 8080 runs the 8085's undocumented and RIM/SIM
@@ -27,6 +28,13 @@ enum Immediate : Byte {
 // assembler does not know their mnemonics.
 enum Documentation : Byte { Doc, Undoc };
 
+// Where control goes after the instruction, as the manuals group the branch
+// instructions: on to the next (Seq), to a target (Jump: JMP, Jcc, PCHL,
+// JK, JNK), to a routine with the return address pushed (Call: CALL, Ccc,
+// RST, RSTV), back to a pushed address (Ret: RET, Rcc), or into the halted
+// state. A conditional transfer has the kind it has when taken.
+enum Flow : Byte { Seq, Jump, Call, Ret, Halt };
+
 struct OpcodeRow {
     const char* mnemonic;
     const char* operands;  // the fixed part; an immediate is written after it
@@ -37,6 +45,7 @@ struct OpcodeRow {
     Byte states8080;       // the 8080's, for the twin the 8080 runs instead
     Byte taken8080;
     Documentation documentation;
+    Flow flow;
 };
 
 // The 8085 column of undocumented rows is its own; the 8080 column holds the
@@ -45,262 +54,262 @@ struct OpcodeRow {
 // RST 11, CALL 17, conditional CALL 11/17, conditional RET 5/11, XTHL 18,
 // HLT 7; a conditional jump takes 10 whether or not it jumps.
 inline constexpr std::array<OpcodeRow, 256> OpcodeTable = {{
-    {"NOP",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 00
-    {"LXI",  "BC,",   Imm16, 3, 10, 10, 10, 10, Doc  },  // 01
-    {"STAX", "BC",    Imm0,  1,  7,  7,  7,  7, Doc  },  // 02
-    {"INX",  "BC",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 03
-    {"INR",  "B",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 04
-    {"DCR",  "B",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 05
-    {"MVI",  "B,",    Imm8,  2,  7,  7,  7,  7, Doc  },  // 06
-    {"RLC",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 07
-    {"DSUB", "",      Imm0,  1, 10, 10,  4,  4, Undoc},  // 08
-    {"DAD",  "BC",    Imm0,  1, 10, 10, 10, 10, Doc  },  // 09
-    {"LDAX", "BC",    Imm0,  1,  7,  7,  7,  7, Doc  },  // 0A
-    {"DCX",  "BC",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 0B
-    {"INR",  "C",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 0C
-    {"DCR",  "C",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 0D
-    {"MVI",  "C,",    Imm8,  2,  7,  7,  7,  7, Doc  },  // 0E
-    {"RRC",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 0F
-    {"ARHL", "",      Imm0,  1,  7,  7,  4,  4, Undoc},  // 10
-    {"LXI",  "DE,",   Imm16, 3, 10, 10, 10, 10, Doc  },  // 11
-    {"STAX", "DE",    Imm0,  1,  7,  7,  7,  7, Doc  },  // 12
-    {"INX",  "DE",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 13
-    {"INR",  "D",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 14
-    {"DCR",  "D",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 15
-    {"MVI",  "D,",    Imm8,  2,  7,  7,  7,  7, Doc  },  // 16
-    {"RAL",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 17
-    {"RDEL", "",      Imm0,  1, 10, 10,  4,  4, Undoc},  // 18
-    {"DAD",  "DE",    Imm0,  1, 10, 10, 10, 10, Doc  },  // 19
-    {"LDAX", "DE",    Imm0,  1,  7,  7,  7,  7, Doc  },  // 1A
-    {"DCX",  "DE",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 1B
-    {"INR",  "E",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 1C
-    {"DCR",  "E",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 1D
-    {"MVI",  "E,",    Imm8,  2,  7,  7,  7,  7, Doc  },  // 1E
-    {"RAR",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 1F
-    {"RIM",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 20
-    {"LXI",  "HL,",   Imm16, 3, 10, 10, 10, 10, Doc  },  // 21
-    {"SHLD", "",      Imm16, 3, 16, 16, 16, 16, Doc  },  // 22
-    {"INX",  "HL",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 23
-    {"INR",  "H",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 24
-    {"DCR",  "H",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 25
-    {"MVI",  "H,",    Imm8,  2,  7,  7,  7,  7, Doc  },  // 26
-    {"DAA",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 27
-    {"LDHI", "",      Imm8,  2, 10, 10,  4,  4, Undoc},  // 28
-    {"DAD",  "HL",    Imm0,  1, 10, 10, 10, 10, Doc  },  // 29
-    {"LHLD", "",      Imm16, 3, 16, 16, 16, 16, Doc  },  // 2A
-    {"DCX",  "HL",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 2B
-    {"INR",  "L",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 2C
-    {"DCR",  "L",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 2D
-    {"MVI",  "L,",    Imm8,  2,  7,  7,  7,  7, Doc  },  // 2E
-    {"CMA",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 2F
-    {"SIM",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 30
-    {"LXI",  "SP,",   Imm16, 3, 10, 10, 10, 10, Doc  },  // 31
-    {"STA",  "",      Imm16, 3, 13, 13, 13, 13, Doc  },  // 32
-    {"INX",  "SP",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 33
-    {"INR",  "M",     Imm0,  1, 10, 10, 10, 10, Doc  },  // 34
-    {"DCR",  "M",     Imm0,  1, 10, 10, 10, 10, Doc  },  // 35
-    {"MVI",  "M,",    Imm8,  2, 10, 10, 10, 10, Doc  },  // 36
-    {"STC",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 37
-    {"LDSI", "",      Imm8,  2, 10, 10,  4,  4, Undoc},  // 38
-    {"DAD",  "SP",    Imm0,  1, 10, 10, 10, 10, Doc  },  // 39
-    {"LDA",  "",      Imm16, 3, 13, 13, 13, 13, Doc  },  // 3A
-    {"DCX",  "SP",    Imm0,  1,  6,  6,  5,  5, Doc  },  // 3B
-    {"INR",  "A",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 3C
-    {"DCR",  "A",     Imm0,  1,  4,  4,  5,  5, Doc  },  // 3D
-    {"MVI",  "A,",    Imm8,  2,  7,  7,  7,  7, Doc  },  // 3E
-    {"CMC",  "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // 3F
-    {"MOV",  "B,B",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 40
-    {"MOV",  "B,C",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 41
-    {"MOV",  "B,D",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 42
-    {"MOV",  "B,E",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 43
-    {"MOV",  "B,H",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 44
-    {"MOV",  "B,L",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 45
-    {"MOV",  "B,M",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 46
-    {"MOV",  "B,A",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 47
-    {"MOV",  "C,B",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 48
-    {"MOV",  "C,C",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 49
-    {"MOV",  "C,D",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 4A
-    {"MOV",  "C,E",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 4B
-    {"MOV",  "C,H",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 4C
-    {"MOV",  "C,L",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 4D
-    {"MOV",  "C,M",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 4E
-    {"MOV",  "C,A",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 4F
-    {"MOV",  "D,B",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 50
-    {"MOV",  "D,C",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 51
-    {"MOV",  "D,D",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 52
-    {"MOV",  "D,E",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 53
-    {"MOV",  "D,H",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 54
-    {"MOV",  "D,L",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 55
-    {"MOV",  "D,M",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 56
-    {"MOV",  "D,A",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 57
-    {"MOV",  "E,B",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 58
-    {"MOV",  "E,C",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 59
-    {"MOV",  "E,D",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 5A
-    {"MOV",  "E,E",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 5B
-    {"MOV",  "E,H",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 5C
-    {"MOV",  "E,L",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 5D
-    {"MOV",  "E,M",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 5E
-    {"MOV",  "E,A",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 5F
-    {"MOV",  "H,B",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 60
-    {"MOV",  "H,C",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 61
-    {"MOV",  "H,D",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 62
-    {"MOV",  "H,E",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 63
-    {"MOV",  "H,H",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 64
-    {"MOV",  "H,L",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 65
-    {"MOV",  "H,M",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 66
-    {"MOV",  "H,A",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 67
-    {"MOV",  "L,B",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 68
-    {"MOV",  "L,C",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 69
-    {"MOV",  "L,D",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 6A
-    {"MOV",  "L,E",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 6B
-    {"MOV",  "L,H",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 6C
-    {"MOV",  "L,L",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 6D
-    {"MOV",  "L,M",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 6E
-    {"MOV",  "L,A",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 6F
-    {"MOV",  "M,B",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 70
-    {"MOV",  "M,C",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 71
-    {"MOV",  "M,D",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 72
-    {"MOV",  "M,E",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 73
-    {"MOV",  "M,H",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 74
-    {"MOV",  "M,L",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 75
-    {"HLT",  "",      Imm0,  1,  5,  5,  7,  7, Doc  },  // 76
-    {"MOV",  "M,A",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 77
-    {"MOV",  "A,B",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 78
-    {"MOV",  "A,C",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 79
-    {"MOV",  "A,D",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 7A
-    {"MOV",  "A,E",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 7B
-    {"MOV",  "A,H",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 7C
-    {"MOV",  "A,L",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 7D
-    {"MOV",  "A,M",   Imm0,  1,  7,  7,  7,  7, Doc  },  // 7E
-    {"MOV",  "A,A",   Imm0,  1,  4,  4,  5,  5, Doc  },  // 7F
-    {"ADD",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 80
-    {"ADD",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 81
-    {"ADD",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 82
-    {"ADD",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 83
-    {"ADD",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 84
-    {"ADD",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 85
-    {"ADD",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // 86
-    {"ADD",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 87
-    {"ADC",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 88
-    {"ADC",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 89
-    {"ADC",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 8A
-    {"ADC",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 8B
-    {"ADC",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 8C
-    {"ADC",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 8D
-    {"ADC",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // 8E
-    {"ADC",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 8F
-    {"SUB",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 90
-    {"SUB",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 91
-    {"SUB",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 92
-    {"SUB",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 93
-    {"SUB",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 94
-    {"SUB",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 95
-    {"SUB",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // 96
-    {"SUB",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 97
-    {"SBB",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 98
-    {"SBB",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 99
-    {"SBB",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 9A
-    {"SBB",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 9B
-    {"SBB",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 9C
-    {"SBB",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 9D
-    {"SBB",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // 9E
-    {"SBB",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // 9F
-    {"ANA",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A0
-    {"ANA",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A1
-    {"ANA",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A2
-    {"ANA",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A3
-    {"ANA",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A4
-    {"ANA",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A5
-    {"ANA",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // A6
-    {"ANA",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A7
-    {"XRA",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A8
-    {"XRA",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // A9
-    {"XRA",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // AA
-    {"XRA",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // AB
-    {"XRA",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // AC
-    {"XRA",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // AD
-    {"XRA",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // AE
-    {"XRA",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // AF
-    {"ORA",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B0
-    {"ORA",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B1
-    {"ORA",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B2
-    {"ORA",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B3
-    {"ORA",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B4
-    {"ORA",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B5
-    {"ORA",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // B6
-    {"ORA",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B7
-    {"CMP",  "B",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B8
-    {"CMP",  "C",     Imm0,  1,  4,  4,  4,  4, Doc  },  // B9
-    {"CMP",  "D",     Imm0,  1,  4,  4,  4,  4, Doc  },  // BA
-    {"CMP",  "E",     Imm0,  1,  4,  4,  4,  4, Doc  },  // BB
-    {"CMP",  "H",     Imm0,  1,  4,  4,  4,  4, Doc  },  // BC
-    {"CMP",  "L",     Imm0,  1,  4,  4,  4,  4, Doc  },  // BD
-    {"CMP",  "M",     Imm0,  1,  7,  7,  7,  7, Doc  },  // BE
-    {"CMP",  "A",     Imm0,  1,  4,  4,  4,  4, Doc  },  // BF
-    {"RNZ",  "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // C0
-    {"POP",  "BC",    Imm0,  1, 10, 10, 10, 10, Doc  },  // C1
-    {"JNZ",  "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // C2
-    {"JMP",  "",      Imm16, 3, 10, 10, 10, 10, Doc  },  // C3
-    {"CNZ",  "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // C4
-    {"PUSH", "BC",    Imm0,  1, 12, 12, 11, 11, Doc  },  // C5
-    {"ADI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // C6
-    {"RST",  "0",     Imm0,  1, 12, 12, 11, 11, Doc  },  // C7
-    {"RZ",   "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // C8
-    {"RET",  "",      Imm0,  1, 10, 10, 10, 10, Doc  },  // C9
-    {"JZ",   "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // CA
-    {"RSTV", "",      Imm0,  1,  6, 12, 10, 10, Undoc},  // CB
-    {"CZ",   "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // CC
-    {"CALL", "",      Imm16, 3, 18, 18, 17, 17, Doc  },  // CD
-    {"ACI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // CE
-    {"RST",  "1",     Imm0,  1, 12, 12, 11, 11, Doc  },  // CF
-    {"RNC",  "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // D0
-    {"POP",  "DE",    Imm0,  1, 10, 10, 10, 10, Doc  },  // D1
-    {"JNC",  "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // D2
-    {"OUT",  "",      Imm8,  2, 10, 10, 10, 10, Doc  },  // D3
-    {"CNC",  "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // D4
-    {"PUSH", "DE",    Imm0,  1, 12, 12, 11, 11, Doc  },  // D5
-    {"SUI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // D6
-    {"RST",  "2",     Imm0,  1, 12, 12, 11, 11, Doc  },  // D7
-    {"RC",   "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // D8
-    {"SHLX", "",      Imm0,  1, 10, 10, 10, 10, Undoc},  // D9
-    {"JC",   "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // DA
-    {"IN",   "",      Imm8,  2, 10, 10, 10, 10, Doc  },  // DB
-    {"CC",   "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // DC
-    {"JNK",  "",      Imm16, 3,  7, 10, 17, 17, Undoc},  // DD
-    {"SBI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // DE
-    {"RST",  "3",     Imm0,  1, 12, 12, 11, 11, Doc  },  // DF
-    {"RPO",  "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // E0
-    {"POP",  "HL",    Imm0,  1, 10, 10, 10, 10, Doc  },  // E1
-    {"JPO",  "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // E2
-    {"XTHL", "",      Imm0,  1, 16, 16, 18, 18, Doc  },  // E3
-    {"CPO",  "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // E4
-    {"PUSH", "HL",    Imm0,  1, 12, 12, 11, 11, Doc  },  // E5
-    {"ANI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // E6
-    {"RST",  "4",     Imm0,  1, 12, 12, 11, 11, Doc  },  // E7
-    {"RPE",  "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // E8
-    {"PCHL", "",      Imm0,  1,  6,  6,  5,  5, Doc  },  // E9
-    {"JPE",  "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // EA
-    {"XCHG", "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // EB
-    {"CPE",  "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // EC
-    {"LHLX", "",      Imm0,  1, 10, 10, 17, 17, Undoc},  // ED
-    {"XRI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // EE
-    {"RST",  "5",     Imm0,  1, 12, 12, 11, 11, Doc  },  // EF
-    {"RP",   "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // F0
-    {"POP",  "AF",    Imm0,  1, 10, 10, 10, 10, Doc  },  // F1
-    {"JP",   "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // F2
-    {"DI",   "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // F3
-    {"CP",   "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // F4
-    {"PUSH", "AF",    Imm0,  1, 12, 12, 11, 11, Doc  },  // F5
-    {"ORI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // F6
-    {"RST",  "6",     Imm0,  1, 12, 12, 11, 11, Doc  },  // F7
-    {"RM",   "",      Imm0,  1,  6, 12,  5, 11, Doc  },  // F8
-    {"SPHL", "",      Imm0,  1,  6,  6,  5,  5, Doc  },  // F9
-    {"JM",   "",      Imm16, 3,  7, 10, 10, 10, Doc  },  // FA
-    {"EI",   "",      Imm0,  1,  4,  4,  4,  4, Doc  },  // FB
-    {"CM",   "",      Imm16, 3,  9, 18, 11, 17, Doc  },  // FC
-    {"JK",   "",      Imm16, 3,  7, 10, 17, 17, Undoc},  // FD
-    {"CPI",  "",      Imm8,  2,  7,  7,  7,  7, Doc  },  // FE
-    {"RST",  "7",     Imm0,  1, 12, 12, 11, 11, Doc  },  // FF
+    {"NOP",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 00
+    {"LXI",  "BC,",   Imm16, 3, 10, 10, 10, 10, Doc,   Seq },  // 01
+    {"STAX", "BC",    Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 02
+    {"INX",  "BC",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 03
+    {"INR",  "B",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 04
+    {"DCR",  "B",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 05
+    {"MVI",  "B,",    Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // 06
+    {"RLC",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 07
+    {"DSUB", "",      Imm0,  1, 10, 10,  4,  4, Undoc, Seq },  // 08
+    {"DAD",  "BC",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // 09
+    {"LDAX", "BC",    Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 0A
+    {"DCX",  "BC",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 0B
+    {"INR",  "C",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 0C
+    {"DCR",  "C",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 0D
+    {"MVI",  "C,",    Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // 0E
+    {"RRC",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 0F
+    {"ARHL", "",      Imm0,  1,  7,  7,  4,  4, Undoc, Seq },  // 10
+    {"LXI",  "DE,",   Imm16, 3, 10, 10, 10, 10, Doc,   Seq },  // 11
+    {"STAX", "DE",    Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 12
+    {"INX",  "DE",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 13
+    {"INR",  "D",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 14
+    {"DCR",  "D",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 15
+    {"MVI",  "D,",    Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // 16
+    {"RAL",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 17
+    {"RDEL", "",      Imm0,  1, 10, 10,  4,  4, Undoc, Seq },  // 18
+    {"DAD",  "DE",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // 19
+    {"LDAX", "DE",    Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 1A
+    {"DCX",  "DE",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 1B
+    {"INR",  "E",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 1C
+    {"DCR",  "E",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 1D
+    {"MVI",  "E,",    Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // 1E
+    {"RAR",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 1F
+    {"RIM",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 20
+    {"LXI",  "HL,",   Imm16, 3, 10, 10, 10, 10, Doc,   Seq },  // 21
+    {"SHLD", "",      Imm16, 3, 16, 16, 16, 16, Doc,   Seq },  // 22
+    {"INX",  "HL",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 23
+    {"INR",  "H",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 24
+    {"DCR",  "H",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 25
+    {"MVI",  "H,",    Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // 26
+    {"DAA",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 27
+    {"LDHI", "",      Imm8,  2, 10, 10,  4,  4, Undoc, Seq },  // 28
+    {"DAD",  "HL",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // 29
+    {"LHLD", "",      Imm16, 3, 16, 16, 16, 16, Doc,   Seq },  // 2A
+    {"DCX",  "HL",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 2B
+    {"INR",  "L",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 2C
+    {"DCR",  "L",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 2D
+    {"MVI",  "L,",    Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // 2E
+    {"CMA",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 2F
+    {"SIM",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 30
+    {"LXI",  "SP,",   Imm16, 3, 10, 10, 10, 10, Doc,   Seq },  // 31
+    {"STA",  "",      Imm16, 3, 13, 13, 13, 13, Doc,   Seq },  // 32
+    {"INX",  "SP",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 33
+    {"INR",  "M",     Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // 34
+    {"DCR",  "M",     Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // 35
+    {"MVI",  "M,",    Imm8,  2, 10, 10, 10, 10, Doc,   Seq },  // 36
+    {"STC",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 37
+    {"LDSI", "",      Imm8,  2, 10, 10,  4,  4, Undoc, Seq },  // 38
+    {"DAD",  "SP",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // 39
+    {"LDA",  "",      Imm16, 3, 13, 13, 13, 13, Doc,   Seq },  // 3A
+    {"DCX",  "SP",    Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // 3B
+    {"INR",  "A",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 3C
+    {"DCR",  "A",     Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 3D
+    {"MVI",  "A,",    Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // 3E
+    {"CMC",  "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 3F
+    {"MOV",  "B,B",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 40
+    {"MOV",  "B,C",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 41
+    {"MOV",  "B,D",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 42
+    {"MOV",  "B,E",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 43
+    {"MOV",  "B,H",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 44
+    {"MOV",  "B,L",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 45
+    {"MOV",  "B,M",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 46
+    {"MOV",  "B,A",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 47
+    {"MOV",  "C,B",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 48
+    {"MOV",  "C,C",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 49
+    {"MOV",  "C,D",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 4A
+    {"MOV",  "C,E",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 4B
+    {"MOV",  "C,H",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 4C
+    {"MOV",  "C,L",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 4D
+    {"MOV",  "C,M",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 4E
+    {"MOV",  "C,A",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 4F
+    {"MOV",  "D,B",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 50
+    {"MOV",  "D,C",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 51
+    {"MOV",  "D,D",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 52
+    {"MOV",  "D,E",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 53
+    {"MOV",  "D,H",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 54
+    {"MOV",  "D,L",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 55
+    {"MOV",  "D,M",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 56
+    {"MOV",  "D,A",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 57
+    {"MOV",  "E,B",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 58
+    {"MOV",  "E,C",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 59
+    {"MOV",  "E,D",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 5A
+    {"MOV",  "E,E",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 5B
+    {"MOV",  "E,H",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 5C
+    {"MOV",  "E,L",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 5D
+    {"MOV",  "E,M",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 5E
+    {"MOV",  "E,A",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 5F
+    {"MOV",  "H,B",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 60
+    {"MOV",  "H,C",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 61
+    {"MOV",  "H,D",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 62
+    {"MOV",  "H,E",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 63
+    {"MOV",  "H,H",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 64
+    {"MOV",  "H,L",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 65
+    {"MOV",  "H,M",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 66
+    {"MOV",  "H,A",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 67
+    {"MOV",  "L,B",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 68
+    {"MOV",  "L,C",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 69
+    {"MOV",  "L,D",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 6A
+    {"MOV",  "L,E",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 6B
+    {"MOV",  "L,H",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 6C
+    {"MOV",  "L,L",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 6D
+    {"MOV",  "L,M",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 6E
+    {"MOV",  "L,A",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 6F
+    {"MOV",  "M,B",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 70
+    {"MOV",  "M,C",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 71
+    {"MOV",  "M,D",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 72
+    {"MOV",  "M,E",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 73
+    {"MOV",  "M,H",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 74
+    {"MOV",  "M,L",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 75
+    {"HLT",  "",      Imm0,  1,  5,  5,  7,  7, Doc,   Halt},  // 76
+    {"MOV",  "M,A",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 77
+    {"MOV",  "A,B",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 78
+    {"MOV",  "A,C",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 79
+    {"MOV",  "A,D",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 7A
+    {"MOV",  "A,E",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 7B
+    {"MOV",  "A,H",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 7C
+    {"MOV",  "A,L",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 7D
+    {"MOV",  "A,M",   Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 7E
+    {"MOV",  "A,A",   Imm0,  1,  4,  4,  5,  5, Doc,   Seq },  // 7F
+    {"ADD",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 80
+    {"ADD",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 81
+    {"ADD",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 82
+    {"ADD",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 83
+    {"ADD",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 84
+    {"ADD",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 85
+    {"ADD",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 86
+    {"ADD",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 87
+    {"ADC",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 88
+    {"ADC",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 89
+    {"ADC",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 8A
+    {"ADC",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 8B
+    {"ADC",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 8C
+    {"ADC",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 8D
+    {"ADC",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 8E
+    {"ADC",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 8F
+    {"SUB",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 90
+    {"SUB",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 91
+    {"SUB",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 92
+    {"SUB",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 93
+    {"SUB",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 94
+    {"SUB",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 95
+    {"SUB",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 96
+    {"SUB",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 97
+    {"SBB",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 98
+    {"SBB",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 99
+    {"SBB",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 9A
+    {"SBB",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 9B
+    {"SBB",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 9C
+    {"SBB",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 9D
+    {"SBB",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // 9E
+    {"SBB",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // 9F
+    {"ANA",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A0
+    {"ANA",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A1
+    {"ANA",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A2
+    {"ANA",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A3
+    {"ANA",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A4
+    {"ANA",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A5
+    {"ANA",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // A6
+    {"ANA",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A7
+    {"XRA",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A8
+    {"XRA",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // A9
+    {"XRA",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // AA
+    {"XRA",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // AB
+    {"XRA",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // AC
+    {"XRA",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // AD
+    {"XRA",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // AE
+    {"XRA",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // AF
+    {"ORA",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B0
+    {"ORA",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B1
+    {"ORA",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B2
+    {"ORA",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B3
+    {"ORA",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B4
+    {"ORA",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B5
+    {"ORA",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // B6
+    {"ORA",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B7
+    {"CMP",  "B",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B8
+    {"CMP",  "C",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // B9
+    {"CMP",  "D",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // BA
+    {"CMP",  "E",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // BB
+    {"CMP",  "H",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // BC
+    {"CMP",  "L",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // BD
+    {"CMP",  "M",     Imm0,  1,  7,  7,  7,  7, Doc,   Seq },  // BE
+    {"CMP",  "A",     Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // BF
+    {"RNZ",  "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // C0
+    {"POP",  "BC",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // C1
+    {"JNZ",  "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // C2
+    {"JMP",  "",      Imm16, 3, 10, 10, 10, 10, Doc,   Jump},  // C3
+    {"CNZ",  "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // C4
+    {"PUSH", "BC",    Imm0,  1, 12, 12, 11, 11, Doc,   Seq },  // C5
+    {"ADI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // C6
+    {"RST",  "0",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // C7
+    {"RZ",   "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // C8
+    {"RET",  "",      Imm0,  1, 10, 10, 10, 10, Doc,   Ret },  // C9
+    {"JZ",   "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // CA
+    {"RSTV", "",      Imm0,  1,  6, 12, 10, 10, Undoc, Call},  // CB
+    {"CZ",   "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // CC
+    {"CALL", "",      Imm16, 3, 18, 18, 17, 17, Doc,   Call},  // CD
+    {"ACI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // CE
+    {"RST",  "1",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // CF
+    {"RNC",  "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // D0
+    {"POP",  "DE",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // D1
+    {"JNC",  "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // D2
+    {"OUT",  "",      Imm8,  2, 10, 10, 10, 10, Doc,   Seq },  // D3
+    {"CNC",  "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // D4
+    {"PUSH", "DE",    Imm0,  1, 12, 12, 11, 11, Doc,   Seq },  // D5
+    {"SUI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // D6
+    {"RST",  "2",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // D7
+    {"RC",   "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // D8
+    {"SHLX", "",      Imm0,  1, 10, 10, 10, 10, Undoc, Seq },  // D9
+    {"JC",   "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // DA
+    {"IN",   "",      Imm8,  2, 10, 10, 10, 10, Doc,   Seq },  // DB
+    {"CC",   "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // DC
+    {"JNK",  "",      Imm16, 3,  7, 10, 17, 17, Undoc, Jump},  // DD
+    {"SBI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // DE
+    {"RST",  "3",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // DF
+    {"RPO",  "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // E0
+    {"POP",  "HL",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // E1
+    {"JPO",  "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // E2
+    {"XTHL", "",      Imm0,  1, 16, 16, 18, 18, Doc,   Seq },  // E3
+    {"CPO",  "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // E4
+    {"PUSH", "HL",    Imm0,  1, 12, 12, 11, 11, Doc,   Seq },  // E5
+    {"ANI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // E6
+    {"RST",  "4",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // E7
+    {"RPE",  "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // E8
+    {"PCHL", "",      Imm0,  1,  6,  6,  5,  5, Doc,   Jump},  // E9
+    {"JPE",  "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // EA
+    {"XCHG", "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // EB
+    {"CPE",  "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // EC
+    {"LHLX", "",      Imm0,  1, 10, 10, 17, 17, Undoc, Seq },  // ED
+    {"XRI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // EE
+    {"RST",  "5",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // EF
+    {"RP",   "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // F0
+    {"POP",  "AF",    Imm0,  1, 10, 10, 10, 10, Doc,   Seq },  // F1
+    {"JP",   "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // F2
+    {"DI",   "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // F3
+    {"CP",   "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // F4
+    {"PUSH", "AF",    Imm0,  1, 12, 12, 11, 11, Doc,   Seq },  // F5
+    {"ORI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // F6
+    {"RST",  "6",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // F7
+    {"RM",   "",      Imm0,  1,  6, 12,  5, 11, Doc,   Ret },  // F8
+    {"SPHL", "",      Imm0,  1,  6,  6,  5,  5, Doc,   Seq },  // F9
+    {"JM",   "",      Imm16, 3,  7, 10, 10, 10, Doc,   Jump},  // FA
+    {"EI",   "",      Imm0,  1,  4,  4,  4,  4, Doc,   Seq },  // FB
+    {"CM",   "",      Imm16, 3,  9, 18, 11, 17, Doc,   Call},  // FC
+    {"JK",   "",      Imm16, 3,  7, 10, 17, 17, Undoc, Jump},  // FD
+    {"CPI",  "",      Imm8,  2,  7,  7,  7,  7, Doc,   Seq },  // FE
+    {"RST",  "7",     Imm0,  1, 12, 12, 11, 11, Doc,   Call},  // FF
 }};
 
 // The opcode that the 8080 executes in place of each opcode: itself, except

@@ -33,7 +33,7 @@ TEST(CommandLine, UsageErrorsSaySoAndPointToHelp) {
         {{"--cpu"}, "--cpu needs a value"},
         {{"--trace=yes", listing}, "--trace takes no value"},
         {{"--load", "10000", listing}, "--load takes a hexadecimal number from 0 to 0FFFFH"},
-        {{"--max-cycles", "0", listing}, "--max-cycles takes a decimal count above 0, not '0'"},
+        {{"--max-cycles", "0", listing}, "--max-cycles takes a decimal count above 0, or none, not '0'"},
         {{"--in", "10", listing}, "--in takes PORT=BYTE[,BYTE...], not '10'"},
         {{"--in", "100=1", listing}, "--in's port takes a hexadecimal number from 0 to 0FFH"},
         {{"--irq", "RST8@5", listing}, "--irq takes LINE@T-STATE"},

@@ -39,17 +39,66 @@ TEST(Debugger, ListsAroundPcAtStartAndShowsAPrompt) {
     EXPECT_EQ(shown.back(), "(as85sim) ");
 }
 
-TEST(Debugger, StepOverACallRunsItWhole) {
+// After a command the debugger shows the state it left, as regs does: next
+// over CALL SETB shows B=41H set by the routine and SP back at 1100H.
+TEST(Debugger, StepOverACallRunsItWholeAndShowsTheStateAfterIt) {
     auto run = runSim({"-i", "-q", listingOf(Caller)}, "step\nnext\nregs\nq\n");
     EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "(as85sim)         10  1000  31 00 11  A=00 BC=0000 DE=0000 HL=0000 SP=1100 --------  START: LXI SP,1100H",
+        "next  1003  CD 08 10  CALL SETB",
+        "(as85sim) PC=1006 A=00 BC=4100 DE=0000 HL=0000 SP=1100 --------",
+        "next  1006  04        INR B",
+        "(as85sim) PC=1006 A=00 BC=4100 DE=0000 HL=0000 SP=1100 --------",
+        "4 instructions, 45 T-states; interrupts disabled",
+        "(as85sim) ",
+    };
     auto shown = lines(run.out);
-    // The CALL's own line, then the stop after the return, at INR B.
-    EXPECT_TRUE(has(shown, "(as85sim)         28  1003  CD 08 10  A=00 BC=0000 DE=0000 HL=0000 SP=10FE --------  "
-                           "CALL SETB"))
+    ASSERT_GE(shown.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(expected.size()), shown.end()), expected)
         << run.out;
-    EXPECT_TRUE(has(shown, "next  1006  04        INR B")) << run.out;
-    EXPECT_TRUE(has(shown, "(as85sim) PC=1006 A=00 BC=4100 DE=0000 HL=0000 SP=1100 --------")) << run.out;
-    EXPECT_TRUE(has(shown, "4 instructions, 45 T-states; interrupts disabled")) << run.out;
+}
+
+// The fault: next read a return address off the stack after one step, so
+// over a call not made it ran the program to its end. Made or not, on
+// either model, next stops at 2009H; only the call made runs SUB1 (D=4).
+TEST(Debugger, NextOverAConditionalCallStopsAfterItTakenOrNot) {
+    const std::string source =
+        "        .ABS\n        . = 2000H\n"
+        "START:  LXI SP,3000H\n        MVI A,{A}\n        ORA A\n        CZ SUB1\n        MVI B,2\n"
+        "        MVI C,3\n        HLT\nSUB1:   MVI D,4\n        RET\n        .END START\n";
+    struct Case {
+        const char* cpu;
+        const char* a;  // 0 sets Z: the call is made
+        const char* de;
+    };
+    for (const Case& c : {Case{"8085", "1", "0000"}, Case{"8085", "0", "0400"}, Case{"8080", "1", "0000"},
+                          Case{"8080", "0", "0400"}}) {
+        std::string program = source;
+        program.replace(program.find("{A}"), 3, c.a);
+        auto run = runSim({"-i", "-q", "--cpu", c.cpu, listingOf(program)}, "b 2006\nc\nn\nq\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string after = std::string("(as85sim) PC=2009 A=0") + c.a + " BC=0000 DE=" + c.de + " HL=0000 SP=3000";
+        EXPECT_NE(run.out.find(after), std::string::npos) << c.cpu << " A=" << c.a << "\n" << run.out;
+        EXPECT_TRUE(has(lines(run.out), "next  2009  06 02     MVI B,02H")) << run.out;
+    }
+}
+
+// The fault: step stored the blank line as the command to repeat, and the
+// next empty line found no command in it and crashed.
+TEST(Debugger, BlankLineAfterARepeatableCommandRepeatsIt) {
+    auto run = runSim({"-i", "-q", listingOf(Caller)}, "s\n \n\nq\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // LXI, CALL and MVI B,41H: three steps.
+    EXPECT_TRUE(has(lines(run.out), "next  100A  C9        RET")) << run.out;
+}
+
+// The fault: mem ADDR showed ADDR to ADDR+15, which wraps at the top.
+TEST(Debugger, MemoryAtTheTopOfMemoryEndsThere) {
+    auto run = runSim({"-i", "-q", listingOf(Caller)}, "m 0FFF8H\nq\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(lines(run.out), "(as85sim) FFF8  00 00 00 00 00 00 00 00" + std::string(25, ' ') + "  ........"))
+        << run.out;
 }
 
 TEST(Debugger, BreakpointByLabelContinueAndSetThenShowMemory) {

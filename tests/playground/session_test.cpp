@@ -9,7 +9,7 @@
 
 namespace {
 
-using playground::Ending;
+using sim::Ending;
 
 // The assemblies' folder goes when the test process ends.
 struct RemoveWorkFolder {
@@ -74,7 +74,7 @@ START:  LXI SP,200H     ; 100
 // processor has taken it, so that a handler that enables interrupts again
 // runs once per press.
 TEST(Interrupts, ALevelRaisedByTheButtonIsServedOnce) {
-    for (auto [line, vector] : {std::pair{playground::Line::Rst65, "34H"}, std::pair{playground::Line::Rst55, "2CH"}}) {
+    for (auto [line, vector] : {std::pair{sim::Line::Rst65, "34H"}, std::pair{sim::Line::Rst55, "2CH"}}) {
         playground::Session session;
         std::string source = std::string("        .ABS\n        . = ") + vector +
                              "\n        INR C\n        EI\n        RET\n"
@@ -82,7 +82,7 @@ TEST(Interrupts, ALevelRaisedByTheButtonIsServedOnce) {
                              "SPIN:   JMP SPIN\n        .END START\n";
         load(session, source.c_str());
         EXPECT_EQ(session.run(100), Ending::Budget);
-        session.raise(line);
+        session.simulator.raise(sim::Interrupt{line, 0, 0});
         EXPECT_EQ(session.run(1000), Ending::Budget);
         EXPECT_EQ(session.machine.cpu.c, 1) << vector;
     }
@@ -124,6 +124,27 @@ TEST(Convert, GivesTheTextOrEveryRefusalByLine) {
     const std::string refusals = pg_conversion();
     EXPECT_EQ(refusals.rfind("2: ", 0), 0U) << refusals;
     EXPECT_EQ(pg_convert("", "z80"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The fault: F was stored as the page gave it, so the 8080 could show a
+// bit 1 of 0 or a bit 5 of 1, which its F never holds.
+TEST(Registers, SettingFKeepsTheModelsFixedBits) {
+    ASSERT_EQ(pg_assemble("        NOP\n        .END\n", "PROG.ASM"), 0);
+    struct Case {
+        int model;
+        int given;
+        int held;  // 8080: bit 1 reads 1, bits 3 and 5 read 0; 8085: bit 3 reads 0
+    };
+    for (const Case& c : {Case{8080, 0xFF, 0xD7}, Case{8080, 0x00, 0x02}, Case{8085, 0xFF, 0xF7}, Case{8085, 0x22, 0x22}}) {
+        ASSERT_STREQ(pg_load(c.model), "");
+        pg_set_register("F", c.given);
+        const std::string state = pg_state();
+        EXPECT_NE(state.find("\"F\":" + std::to_string(c.held) + ","), std::string::npos) << c.model << ": " << state;
+    }
 }
 
 }  // namespace
