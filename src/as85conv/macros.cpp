@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "as85conv/converter.h"
 #include "as85conv/intel_syntax.h"
 
 namespace as85conv {
@@ -220,5 +221,167 @@ std::string substitute(std::string_view line, const std::map<std::string, std::s
     }
     return result;
 }
+
+namespace detail {
+
+MacroHeading Converter::macroHeading(std::string_view text) const {
+    Heading h = headingOf(text, dialect_);
+    auto expands = [&](const std::string& word) { return isMacroWord(word) || macros_.count(word) != 0; };
+    MacroHeading m;
+    if (h.second == "MACRO" || h.firstHasColon || (!expands(h.first) && expands(h.second))) {
+        m.op = h.second;
+        m.opBegin = h.secondBegin;
+        m.opEnd = h.secondEnd;
+        if (!h.first.empty()) m.label = std::string(text.substr(h.firstBegin, h.first.size()));
+        m.labelEnd = h.firstEnd;
+    } else {
+        m.op = h.first;
+        m.opBegin = h.firstBegin;
+        m.opEnd = h.firstEnd;
+    }
+    return m;
+}
+
+unsigned Converter::valueOfText(std::string_view text, const char* what) const {
+    Tokens tokens = tokenize(text, dialect_);
+    auto node = parseExpression(tokens.tokens, 0, tokens.tokens.size());
+    return valueHere(*node, address_, what);
+}
+
+// A line of a body being read: nested blocks are counted so that the
+// right ENDM closes it.
+std::string Converter::collectLine(const std::string& text) {
+    MacroHeading m = macroHeading(text);
+    Collecting& c = *collecting_;
+    if (m.op == "MACRO" || m.op == "REPT" || m.op == "IRP" || m.op == "IRPC") ++c.depth;
+    if (m.op == "ENDM" && --c.depth == 0) {
+        Collecting done = std::move(c);
+        collecting_.reset();
+        if (done.word == "MACRO") {
+            macros_[done.name] = {done.parameters, std::move(done.body)};
+        } else {
+            if (generated_ + done.rounds.size() * done.body.size() > MaxGeneratedLines) {
+                throw Refusal("the expansions grow past " + std::to_string(MaxGeneratedLines) + " lines");
+            }
+            std::vector<SourceLine> lines;
+            for (const std::vector<std::string>& round : done.rounds) {
+                std::map<std::string, std::string> arguments;
+                for (std::size_t i = 0; i < done.parameters.size() && i < round.size(); ++i) arguments[done.parameters[i]] = round[i];
+                expandInto(lines, done.body, arguments, done.word + " on line " + std::to_string(done.line));
+            }
+            pushFrame(std::move(lines));
+        }
+        return ";" + text;
+    }
+    c.body.push_back(current_);
+    return ";" + text;
+}
+
+void Converter::expandInto(std::vector<SourceLine>& lines, const std::vector<SourceLine>& body,
+                std::map<std::string, std::string> arguments, const std::string& origin) {
+    // LOCAL names become names of their own in each expansion.
+    for (const SourceLine& line : body) {
+        MacroHeading m = macroHeading(line.text);
+        if (m.op != "LOCAL") continue;
+        auto names = splitArguments(operandText(line.text, m.opEnd, dialect_), dialect_, nullptr);
+        // The expansion holds a name every dialect reads; it is written as
+        // the LOCAL name with its number, which as85 takes and no source
+        // name of these dialects can be.
+        for (const std::string& name : names) {
+            std::string number = std::to_string(++locals_);
+            std::string placeholder = "??" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number;
+            arguments[upper(name)] = placeholder;
+            localNames_[placeholder] = std::string(name).append(".").append(number);
+        }
+    }
+    if (generated_ + body.size() > MaxGeneratedLines) {
+        throw Refusal("the expansions grow past " + std::to_string(MaxGeneratedLines) + " lines");
+    }
+    generated_ += body.size();
+    for (const SourceLine& line : body) {
+        bool keep = arguments.empty() || macroHeading(line.text).op == "LOCAL";
+        lines.push_back({keep ? line.text : substitute(line.text, arguments, dialect_), line.ending, line.line, origin});
+    }
+}
+
+void Converter::pushFrame(std::vector<SourceLine> lines) {
+    if (frames_.size() >= MaxMacroNesting) {
+        throw Refusal("macro calls nest deeper than " + std::to_string(MaxMacroNesting));
+    }
+    frames_.push_back({std::move(lines), 0, conditions_.size()});
+}
+
+// A line whose operation is a macro word or a macro's name: the line
+// becomes a comment (a label before it stays), and what it makes follows.
+std::optional<std::string> Converter::macroLine(const std::string& text) {
+    MacroHeading m = macroHeading(text);
+    bool call = macros_.count(m.op) != 0;
+    if (!call && !isMacroWord(m.op)) return std::nullopt;
+    std::string operands(operandText(text, m.opEnd, dialect_));
+    auto valueOf = [&](std::string_view expression) { return valueOfText(expression, "a % argument"); };
+    std::string comment = ";" + text;
+    if (!m.label.empty() && m.op != "MACRO") {
+        Token label;
+        label.kind = TokenKind::Name;
+        label.text = m.label;
+        define(label, SymbolKind::Label, address_, false);
+        comment = nameFor(m.label) + ":" + text.substr(m.labelEnd, m.opBegin - m.labelEnd) + ";" + text.substr(m.opBegin);
+    }
+    std::string here = " on line " + std::to_string(lineNumber_);
+    if (call) {
+        const Macro& macro = macros_.at(m.op);
+        std::vector<std::string> arguments = splitArguments(operands, dialect_, valueOf);
+        if (arguments.size() > macro.parameters.size()) {
+            std::size_t n = macro.parameters.size();
+            throw Refusal(m.op + " has " + std::to_string(n) + (n == 1 ? " parameter" : " parameters") +
+                          "; the call gives " + std::to_string(arguments.size()) + " arguments");
+        }
+        std::map<std::string, std::string> named;
+        for (std::size_t i = 0; i < macro.parameters.size(); ++i) {
+            named[macro.parameters[i]] = i < arguments.size() ? arguments[i] : "";
+        }
+        std::vector<SourceLine> lines;
+        expandInto(lines, macro.body, named, m.op + here);
+        pushFrame(std::move(lines));
+        return comment;
+    }
+    Collecting c;
+    c.word = m.op;
+    c.line = lineNumber_;
+    if (m.op == "MACRO") {
+        if (m.label.empty()) throw Refusal("MACRO needs a name");
+        c.name = upper(m.label);
+        for (const std::string& parameter : splitArguments(operands, dialect_, nullptr)) c.parameters.push_back(upper(parameter));
+    } else if (m.op == "REPT") {
+        unsigned count = valueOfText(operands, "REPT");
+        c.rounds.assign(count, {});
+    } else if (m.op == "IRP" || m.op == "IRPC") {
+        std::vector<std::string> parts = splitArguments(operands, dialect_, valueOf);
+        if (parts.size() < 2 || parts[0].empty()) throw Refusal(m.op + " takes a parameter and a list");
+        c.parameters.push_back(upper(parts[0]));
+        if (m.op == "IRP") {
+            std::string list = parts[1];
+            for (std::size_t i = 2; i < parts.size(); ++i) list += "," + parts[i];
+            for (std::string& item : splitArguments(list, dialect_, valueOf)) c.rounds.push_back({std::move(item)});
+        } else {
+            for (char ch : parts[1]) c.rounds.push_back({std::string(1, ch)});
+        }
+    } else if (m.op == "ENDM") {
+        throw Refusal("ENDM without MACRO, REPT, IRP or IRPC");
+    } else if (m.op == "EXITM") {
+        if (frames_.empty()) throw Refusal("EXITM outside a macro");
+        Frame& frame = frames_.back();
+        frame.next = frame.lines.size();
+        conditions_.resize(frame.conditions);
+        return comment;
+    } else {
+        if (current_.origin.empty()) throw Refusal("LOCAL outside a macro");
+        return comment;
+    }
+    collecting_ = std::move(c);
+    return comment;
+}
+
+}  // namespace detail
 
 }  // namespace as85conv
