@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 
 #include "output/listing_layout.h"
 
@@ -129,6 +130,7 @@ constexpr std::array<PairRule, 8> PairRules = {{
 
 struct IntelPair {
     const char* written;
+    // cppcheck-suppress unusedStructMember -- read through find_if's result
     const char* pair;
 };
 
@@ -152,13 +154,11 @@ std::string wrongPair(const Statement& statement) {
     const PairRule* rule = pairRuleOf(statement.mnemonic);
     if (rule == nullptr) return output::errorMeaning('D');
     std::string written = std::string(trimmed(std::string_view(statement.operands).substr(0, statement.operands.find(','))));
+    std::vector<std::string_view> pairs;  // those the instruction takes
+    std::copy_if(rule->pairs.begin(), rule->pairs.end(), std::back_inserter(pairs), [](const char* p) { return p != nullptr; });
     const char* pair = intelPairOf(statement);
-    if (pair != nullptr && std::find(rule->pairs.begin(), rule->pairs.end(), std::string_view(pair)) != rule->pairs.end()) {
+    if (pair != nullptr && std::find(pairs.begin(), pairs.end(), std::string_view(pair)) != pairs.end()) {
         return statement.mnemonic + " " + written + ": the register pair is written " + pair;
-    }
-    std::vector<std::string_view> pairs;
-    for (const char* p : rule->pairs) {
-        if (p != nullptr) pairs.emplace_back(p);
     }
     std::string takes;
     for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -37,6 +37,7 @@ const Case Cases[] = {
     {'D', "        STAX B", {}, "STAX B: the register pair is written BC"},
     {'D', "        PUSH SP", {}, "PUSH SP: PUSH takes BC, DE, HL or AF"},
     {'D', "        LDAX HL", {}, "LDAX HL: LDAX takes BC or DE"},
+    {'D', "        LDAX H", {}, "LDAX H: LDAX takes BC or DE"},  // Intel's H, but not a pair LDAX takes
     {'D', "        POP PSW", {}, "POP PSW: the register pair is written AF"},
     {'D', "        LXI H", {}, "LXI H: the register pair is written HL"},
     // Letters no rule explains keep their meaning.
