@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "as85sim/numbers.h"
+#include "platform/numbers.h"
 
 namespace as85sim {
 
@@ -149,7 +150,7 @@ bool holds(Relation relation, std::uint64_t actual, std::uint64_t wanted) {
 }  // namespace
 
 std::optional<std::uint32_t> readValue(std::string_view text, std::uint32_t max, const Symbols& symbols) {
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return readNumber(text, max);
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return platform::readNumber(text, max);
     auto symbol = symbols.find(upper(text));
     if (symbol == symbols.end() || symbol->second > max) return std::nullopt;
     return symbol->second;

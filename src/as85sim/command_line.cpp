@@ -16,7 +16,9 @@
 #include "as85sim/numbers.h"
 #include "as85sim/program_image.h"
 #include "as85sim/session.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 #ifndef AS85SIM_VERSION
 #define AS85SIM_VERSION "unknown"
@@ -77,10 +79,7 @@ constexpr const char* Usage =
     "failed, 2 bad command line or a file that cannot be loaded, 3 the run\n"
     "reached --max-cycles.\n";
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using platform::UsageError;
 
 struct Options {
     std::string program;
@@ -104,12 +103,8 @@ struct Options {
 };
 
 std::uint32_t number(std::string_view text, std::uint32_t max, const std::string& option) {
-    std::optional<std::uint32_t> value;
-    if (!text.empty() && text[0] >= '0' && text[0] <= '9') value = readNumber(text, max);
-    if (!value) {
-        throw UsageError(option + " takes a hexadecimal number from 0 to " + (max == 0xFF ? "0FFH" : "0FFFFH") +
-                         " (starting with a digit: 0FFH; 10. is ten), not '" + std::string(text) + "'");
-    }
+    std::optional<std::uint32_t> value = platform::readNumber(text, max);
+    if (!value) throw UsageError(option + " takes " + platform::numberRule(max) + ", not '" + std::string(text) + "'");
     return *value;
 }
 
@@ -145,81 +140,45 @@ sim::Interrupt readInterrupt(const std::string& text, sim::Model model) {
     return *interrupt;
 }
 
+// --max-cycles N|none
+std::uint64_t readCycleLimit(const std::string& text) {
+    std::optional<std::uint64_t> count = text == "none" ? std::optional(NoCycleLimit) : readCount(text, UINT64_MAX);
+    if (!count || *count == 0) throw UsageError("--max-cycles takes a decimal count above 0, or none, not '" + text + "'");
+    return *count;
+}
+
+// The option table; --cpu and --irq are read after it, since an interrupt
+// line depends on the processor given anywhere on the line.
+std::vector<platform::Option> optionTable(Options& o, std::optional<std::string>& cpu, std::vector<std::string>& irqs) {
+    using Value = const std::string&;
+    auto flag = [](bool& option) { return [&option](Value) { option = true; }; };
+    auto add = [](std::vector<std::string>& list) { return [&list](Value v) { list.push_back(v); }; };
+    return {
+        {{"--cpu"}, true, [&cpu](Value v) { cpu = v; }},
+        {{"--load"}, true, [&o](Value v) { o.load = static_cast<std::uint16_t>(number(v, 0xFFFF, "--load")); }},
+        {{"--cpm"}, false, flag(o.cpm)},
+        {{"--start"}, true, [&o](Value v) { o.start = v; }},
+        {{"--force"}, false, flag(o.force)},
+        {{"--max-cycles"}, true, [&o](Value v) { o.maxCycles = readCycleLimit(v); }},
+        {{"--break"}, true, add(o.breaks)},
+        {{"--in"}, true, [&o](Value v) { readInput(v, o); }},
+        {{"--irq"}, true, add(irqs)},
+        {{"--trace"}, false, flag(o.trace)},
+        {{"--log"}, true, [&o](Value v) { o.log = v; }},
+        {{"--dump"}, true, add(o.dumps)},
+        {{"-q", "--quiet"}, false, flag(o.quiet)},
+        {{"--stats"}, false, flag(o.stats)},
+        {{"--set"}, true, add(o.settings)},
+        {{"--expect"}, true, add(o.expectations)},
+        {{"-i", "--interactive"}, false, flag(o.interactive)},
+    };
+}
+
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    std::vector<std::string> operands;
     std::optional<std::string> cpu;
     std::vector<std::string> irqs;
-    bool operandsOnly = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
-            operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            operandsOnly = true;
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (std::size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        auto takeValue = [&]() {
-            if (value) return *value;
-            if (i + 1 == args.size()) throw UsageError(name + " needs a value");
-            return args[++i];
-        };
-        auto flag = [&](bool& option) {
-            if (value) throw UsageError(name + " takes no value");
-            option = true;
-        };
-        if (name == "--cpu") {
-            cpu = takeValue();
-        } else if (name == "--load") {
-            options.load = static_cast<std::uint16_t>(number(takeValue(), 0xFFFF, name));
-        } else if (name == "--cpm") {
-            flag(options.cpm);
-        } else if (name == "--start") {
-            options.start = takeValue();
-        } else if (name == "--force") {
-            flag(options.force);
-        } else if (name == "--max-cycles") {
-            std::string text = takeValue();
-            std::optional<std::uint64_t> count = readCount(text, UINT64_MAX);
-            if (text == "none") count = NoCycleLimit;
-            if (!count || *count == 0) {
-                throw UsageError("--max-cycles takes a decimal count above 0, or none, not '" + text + "'");
-            }
-            options.maxCycles = *count;
-        } else if (name == "--break") {
-            options.breaks.push_back(takeValue());
-        } else if (name == "--in") {
-            readInput(takeValue(), options);
-        } else if (name == "--irq") {
-            irqs.push_back(takeValue());
-        } else if (name == "--trace") {
-            flag(options.trace);
-        } else if (name == "--log") {
-            options.log = takeValue();
-        } else if (name == "--dump") {
-            options.dumps.push_back(takeValue());
-        } else if (name == "-q" || name == "--quiet") {
-            flag(options.quiet);
-        } else if (name == "--stats") {
-            flag(options.stats);
-        } else if (name == "--set") {
-            options.settings.push_back(takeValue());
-        } else if (name == "--expect") {
-            options.expectations.push_back(takeValue());
-        } else if (name == "-i" || name == "--interactive") {
-            flag(options.interactive);
-        } else {
-            throw UsageError("unknown option '" + arg + "'");
-        }
-    }
+    std::vector<std::string> operands = platform::scanCommandLine(args, optionTable(options, cpu, irqs));
     if (cpu && *cpu != "8085" && *cpu != "8080") throw UsageError("--cpu takes 8085 or 8080, not '" + *cpu + "'");
     if (cpu == "8080") options.model = sim::Model::I8080;
     for (const std::string& irq : irqs) options.interrupts.push_back(readInterrupt(irq, options.model));
@@ -390,16 +349,10 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    for (const std::string& arg : args) {
-        if (arg == "--") break;
-        if (arg == "-h" || arg == "--help") {
-            out << Usage;
-            return ExitOk;
-        }
-        if (arg == "--version") {
-            out << "as85sim " << AS85SIM_VERSION << '\n';
-            return ExitOk;
-        }
+    switch (platform::helpOrVersion(args)) {
+        case platform::Request::Help: out << Usage; return ExitOk;
+        case platform::Request::Version: out << "as85sim " << AS85SIM_VERSION << '\n'; return ExitOk;
+        case platform::Request::None: break;
     }
     try {
         return simulate(parseOptions(args), in, out, err);

@@ -1,7 +1,8 @@
-// Numbers on the command line and at the debugger's prompt. Addresses, bytes
-// and words are hexadecimal, as this assembler's users write them: 1000,
-// 1000H, 0x1000, and 10. for decimal ten. Counts (T-states, instructions)
-// are decimal, as people count them.
+// Counts and hex digits for the simulator. A number a user gives (an
+// address, a byte, a word) is read by the one rule of platform/numbers.h;
+// readNumber here reads the hex fields the loader finds in a listing, where
+// FF00 is a number. Counts (T-states, instructions) are decimal, as people
+// count them.
 #pragma once
 
 #include <cstdint>

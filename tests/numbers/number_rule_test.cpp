@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "as85lst/command_line.h"
+#include "as85sim/command_line.h"
 #include "platform/numbers.h"
 #include "support/assemble.h"
 
@@ -88,6 +89,16 @@ std::string runLst(const std::vector<std::string>& args) {
     return err.str();
 }
 
+// A start away from the program runs through memory of NOPs: a short limit.
+std::string runSim(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--max-cycles", "1000"});
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    as85sim::run(args, in, out, err);
+    return err.str();
+}
+
 TEST(NumberRule, EveryProgramsOptionsFollowIt) {
     std::string folder = as85test::scratchFolder();
     as85test::writeFile(folder + "/P.ASM", "        HLT\n        .END\n");
@@ -97,6 +108,15 @@ TEST(NumberRule, EveryProgramsOptionsFollowIt) {
     const Probe probes[] = {
         {"as85lst bin --fill", 0xFF, [&](const std::string& n) { return runLst({"bin", listing, "-o", out, "--fill", n}); }},
         {"as85lst bin --from", 0xFFFF, [&](const std::string& n) { return runLst({"bin", listing, "-o", out, "--from=" + n}); }},
+        {"as85sim --load", 0xFFFF, [&](const std::string& n) { return runSim({"-q", "--load", n, listing}); }},
+        {"as85sim --in PORT", 0xFF, [&](const std::string& n) { return runSim({"-q", "--in", n + "=1", listing}); }},
+        {"as85sim --in BYTE", 0xFF, [&](const std::string& n) { return runSim({"-q", "--in", "10=" + n, listing}); }},
+        {"as85sim --start", 0xFFFF, [&](const std::string& n) { return runSim({"-q", "--start", n, listing}); }},
+        {"as85sim --break", 0xFFFF, [&](const std::string& n) { return runSim({"-q", "--break", n, listing}); }},
+        {"as85sim --set A=", 0xFF, [&](const std::string& n) { return runSim({"-q", "--set", "A=" + n, listing}); }},
+        {"as85sim --set HL=", 0xFFFF, [&](const std::string& n) { return runSim({"-q", "--set", "HL=" + n, listing}); }},
+        {"as85sim --expect ADDR:W=", 0xFFFF,
+         [&](const std::string& n) { return runSim({"-q", "--expect", n + ":W=0", listing}); }},
     };
     for (const Probe& probe : probes) {
         for (const Case& c : Cases) {
