@@ -10,8 +10,10 @@
 //   std::uint64_t due = riot.nextEvent();      // run the processor up to here
 // No chip keeps a thread or reads a clock of the host: a chip's clocks run
 // only when it is told the time, on an access or at advanceTo. A catch-up
-// over a long stretch reports each line's level at its end; a board that
-// must see every edge (a line wired to an interrupt) runs to nextEvent().
+// drives a connected line through each of its changes in order (a line no
+// one is wired to may skip whole periods), all at the time of the catch-up;
+// a board that must act at the time of each change (a line wired to an
+// interrupt) runs the processor no further than nextEvent().
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,7 @@ public:
         context_ = context;
     }
     bool level() const { return level_; }
+    bool connected() const { return handler_ != nullptr; }
 
     // The chip's side: a change reaches whoever is wired, a repeat does not.
     void drive(bool level) {

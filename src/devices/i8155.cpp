@@ -255,8 +255,10 @@ void I8155::advanceTo(std::uint64_t now) {
     clocksDone_ = target;
     while (edges > 0 && running_) {
         // Whole periods of a reloading timer change nothing that stays visible
-        // but the TIMER bit, which the first of them has set.
-        if ((mode_ & ModeContinuous) != 0 && counter_ == length_ && !startAtTc_ && !stopAtTc_ && terminalCount_) {
+        // but the TIMER bit, which the first of them has set, and TIMER OUT,
+        // skipped only when no one is wired to it.
+        if ((mode_ & ModeContinuous) != 0 && counter_ == length_ && !startAtTc_ && !stopAtTc_ && terminalCount_ &&
+            !timerOut.connected()) {
             edges %= length_;
             if (edges == 0) break;
         }

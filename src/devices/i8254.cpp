@@ -249,8 +249,10 @@ void I8254::Counter::countPlain(std::uint64_t edges) {
     countDown(mode_ == 3 ? 2 * edges : edges);
 }
 
-// Modes 2 and 3 repeat the same N edges while CR and GATE stay.
+// Modes 2 and 3 repeat the same N edges while CR and GATE stay; whole
+// periods are skipped only when no one is wired to OUT.
 bool I8254::Counter::atPeriodStart() const {
+    if (out.connected()) return false;
     if ((mode_ != 2 && mode_ != 3) || !counting_ || !gate_ || nullCount_ || triggered_ || loadPending_) return false;
     if (!out.level() || lowAtNextEdge_) return false;
     return element_ == (mode_ == 3 ? (countRegister_ & ~1u) : countRegister_);

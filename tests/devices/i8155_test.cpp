@@ -79,6 +79,16 @@ TEST(I8155Timer, OneLongCatchUpEndsWhereSingleEdgesDo) {
     }
 }
 
+TEST(I8155Timer, OneCatchUpDrivesAWiredTimerOutThroughEveryPeriod) {
+    I8155 chip;
+    int rises = 0;
+    chip.timerOut.connect([](void* count, bool level) { *static_cast<int*>(count) += level ? 1 : 0; }, &rises);
+    program(chip, 10, 1);
+    chip.write(Command, TimerStart, 0);
+    chip.advanceTo(1000);
+    EXPECT_EQ(rises, 100) << "terminal count at edges 10, 20, ... 1000";
+}
+
 TEST(I8155Timer, CommandsStopAndRestartAsTheDataSheetSays) {
     struct Case {
         const char* name;

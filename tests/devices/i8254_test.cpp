@@ -198,3 +198,28 @@ TEST(I8254Clock, CountersFedFromTheMachinesClockScheduleTheirEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A board that wires OUT0 to CLK1: counter 1 counts OUT0's falling edges.
+void clockCounter1(void* chip, bool level) {
+    if (!level) static_cast<I8254*>(chip)->counters[1].clock();
+}
+
+TEST(I8254Clock, CountersCascadeThroughTheBoardsWiring) {
+    I8254 chip;
+    chip.setClock(0, {});
+    chip.counters[0].out.connect(clockCounter1, &chip);
+    chip.write(Control, 0x16, 0);  // counter 0: mode 3, count 4
+    chip.write(0, 4, 0);
+    chip.write(Control, 0x50, 0);  // counter 1: mode 0, count 3
+    chip.write(1, 3, 0);
+    // OUT0 falls at edges 3, 7, 11, 15: the first loads counter 1, the
+    // fourth takes it to 0 (N + 1 of its clocks).
+    chip.advanceTo(14);
+    EXPECT_FALSE(chip.counters[1].out.level());
+    chip.advanceTo(15);
+    EXPECT_TRUE(chip.counters[1].out.level());
+}
+
+}  // namespace
