@@ -100,10 +100,21 @@ private:
     std::map<std::string, std::uint16_t> symbols_;
 };
 
-// The times at which a line rose, and a machine input it drives.
+// An edge-triggered input of the machine on a chip's line: the times at
+// which the line rose, each rise raising the input.
 struct Rises {
     Bench* bench = nullptr;
+    void (sim::Machine::*raise)() = nullptr;
     std::vector<std::uint64_t> at;
+
+    void wire(devices::Line& line) {
+        line.connect([](void* context, bool level) {
+            auto* rises = static_cast<Rises*>(context);
+            if (!level) return;
+            rises->at.push_back(rises->bench->m.tStates);
+            (rises->bench->m.*rises->raise)();
+        }, this);
+    }
 };
 
 TEST(Programs, Timer8155OnTrapInterruptsWhenItsCountRunsOut) {
@@ -114,13 +125,8 @@ TEST(Programs, Timer8155OnTrapInterruptsWhenItsCountRunsOut) {
     Bench bench;
     devices::I8155 riot;
     bench.attach(riot, 0x20, 7);
-    Rises trap{&bench, {}};
-    riot.timerOut.connect([](void* context, bool level) {
-        auto* rises = static_cast<Rises*>(context);
-        if (!level) return;
-        rises->at.push_back(rises->bench->m.tStates);
-        rises->bench->m.trap();
-    }, &trap);
+    Rises trap{&bench, &sim::Machine::trap, {}};
+    trap.wire(riot.timerOut);
     bench.load(R"(
         .ABS
         . = 24H
@@ -153,13 +159,8 @@ TEST(Programs, Counter8253InMode2InterruptsOnRst75EveryPeriod) {
     devices::I8254 timer;
     timer.setClock(0, devices::ClockInput(2, 1));
     bench.attach(timer, 0x10, 3);
-    Rises rst75{&bench, {}};
-    timer.counters[0].out.connect([](void* context, bool level) {
-        auto* rises = static_cast<Rises*>(context);
-        if (!level) return;
-        rises->at.push_back(rises->bench->m.tStates);
-        rises->bench->m.rst75();
-    }, &rst75);
+    Rises rst75{&bench, &sim::Machine::rst75, {}};
+    rst75.wire(timer.counters[0].out);
     bench.load(R"(
         .ABS
         . = 3CH
