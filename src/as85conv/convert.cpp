@@ -107,7 +107,7 @@ std::string Converter::convertLine(std::string_view line) {
     }
     if (dialect_ == Dialect::Intel && !line.empty() && line[0] == '$') {
         // A control line of the Intel assembler: listing options, or an include.
-        if (upper(line).rfind("$INC", 0) == 0 && !skipping) throw Refusal(refusalFor("INCLUDE"));
+        if (upper(line).rfind("$INC", 0) == 0 && !skipping) throw Refusal(refusalFor("INCLUDE", dialect_));
         return ";" + text;
     }
     // The CP/M assembler also takes a line that starts with '*' for a comment.

@@ -42,7 +42,7 @@ enum class Directive { None, Org, Equ, Set, Db, Dw, Ds, End, If, IfFalse, Else, 
 
 Directive directiveOf(const std::string& op, Dialect dialect);
 bool isKeyword(const std::string& op, Dialect dialect);
-const char* refusalFor(const std::string& op);
+const char* refusalFor(const std::string& op, Dialect dialect);
 bool isMacroWord(const std::string& word);
 
 // Operand forms: r a register, n a byte, nn a word, rp a register pair of the
@@ -56,6 +56,8 @@ struct Instruction {
 };
 
 const Instruction* findInstruction(const std::string& op);
+// The code of an instruction that takes no operands, such as DI (0F3H).
+std::optional<std::uint8_t> codeWithoutOperands(const std::string& op);
 
 enum class SymbolKind { Label, Equate, Variable };
 
@@ -219,6 +221,7 @@ private:
     std::optional<std::string> macroLine(const std::string& text);
 
     // expressions.cpp
+    std::optional<std::uint8_t> instructionValue(const Node& inner) const;
     Evaluation evaluate(const Node& node, std::uint16_t here) const;
     static Evaluation combine(const std::string& op, const Evaluation& left, const Evaluation& right);
     std::uint16_t knownValue(const Node& node, std::uint16_t here) const;

@@ -20,20 +20,26 @@ const std::set<std::string, std::less<>> ListingDirectives = {"TITLE", "PAGE", "
                                                               ".XLIST", ".8080", "ASEG", ".CREF", ".XCREF", ".SALL",
                                                               ".LALL", ".XALL", ".SFCOND", ".LFCOND", ".TFCOND"};
 
+// Directives refused; those of MACRO-80 alone are ordinary names in the
+// other dialects (an Intel source may call a label ENTRY or IF1).
 struct RefusedDirective {
     std::vector<std::string_view> names;
+    bool macroEightyOnly;
     const char* reason;
 };
 
+constexpr const char* Relocatable = "relocatable segments are not converted: the bytes' places depend on the linker";
+constexpr const char* Shared = "names shared with other modules are not converted: the bytes depend on the linker";
+
 const RefusedDirective RefusedDirectives[] = {
-    {{"INCLUDE", "MACLIB", "$INCLUDE"}, "include files are not converted: as85 reads a single source"},
-    {{"CSEG", "DSEG", "COMMON", ".PHASE", ".DEPHASE", "STKLN"},
-     "relocatable segments are not converted: the bytes' places depend on the linker"},
-    {{"PUBLIC", "EXTRN", "EXT", "EXTERNAL", "ENTRY", "GLOBAL", ".REQUEST"},
-     "names shared with other modules are not converted: the bytes depend on the linker"},
-    {{"IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF", "COND", "ENDC"},
+    {{"INCLUDE", "MACLIB", "$INCLUDE"}, false, "include files are not converted: as85 reads a single source"},
+    {{"CSEG", "DSEG", "STKLN"}, false, Relocatable},
+    {{"COMMON", ".PHASE", ".DEPHASE"}, true, Relocatable},
+    {{"PUBLIC", "EXTRN"}, false, Shared},
+    {{"EXT", "EXTERNAL", "ENTRY", "GLOBAL", ".REQUEST"}, true, Shared},
+    {{"IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF", "COND", "ENDC"}, true,
      "only IF, ELSE and ENDIF on a known value are converted"},
-    {{".Z80", ".RADIX", ".COMMENT", ".PRINTX"}, "not converted"},
+    {{".Z80", ".RADIX", ".COMMENT", ".PRINTX"}, true, "not converted"},
 };
 
 // The words of macros and repeated blocks, which the converter expands.
@@ -41,8 +47,9 @@ const std::set<std::string, std::less<>> MacroWords = {"MACRO", "ENDM", "REPT", 
 
 }  // namespace
 
-const char* refusalFor(const std::string& op) {
+const char* refusalFor(const std::string& op, Dialect dialect) {
     for (const RefusedDirective& row : RefusedDirectives) {
+        if (row.macroEightyOnly && dialect != Dialect::M80) continue;
         if (std::find(row.names.begin(), row.names.end(), op) != row.names.end()) return row.reason;
     }
     return nullptr;
@@ -63,7 +70,7 @@ Directive directiveOf(const std::string& op, Dialect dialect) {
     if (op == "ENDIF") return Directive::Endif;
     if (ListingDirectives.count(op) != 0) return Directive::Listing;
     if (MacroWords.count(op) != 0) return Directive::Macro;
-    if (refusalFor(op) != nullptr) return Directive::Refused;
+    if (refusalFor(op, dialect) != nullptr) return Directive::Refused;
     return Directive::None;
 }
 
@@ -219,11 +226,13 @@ void Converter::data(Edit& edit, int unit) {
         return;
     }
     edit.replace(opToken, unit == 1 ? ".BYTE" : ".WORD");
-    bool first = true;
+    // `$` is the statement's address there, as85's `.` the item's own: the
+    // item's offset in the statement makes up the difference.
+    std::uint32_t offset = 0;
     for (auto item : s.operands) {
-        Place place{start, first ? "." : ""};
-        first = false;
+        Place place{start, offset == 0 ? "." : "(.-" + hexNumber(offset) + ")"};
         const Token& token = t[item.first];
+        offset += isText(item) ? static_cast<std::uint32_t>(token.text.size()) : static_cast<std::uint32_t>(unit);
         if (isText(item)) {
             if (token.text.empty()) throw Refusal("an empty string in " + s.opName);
             std::string chars;
@@ -260,7 +269,7 @@ void Converter::listing(Edit& edit) {
 void Converter::refusedDirective(Edit& edit) {
     // Its label still counts, so that its uses are not refused as well.
     labelHere(edit.statement);
-    throw Refusal(refusalFor(edit.statement.opName));
+    throw Refusal(refusalFor(edit.statement.opName, dialect_));
 }
 
 }  // namespace as85conv::detail

@@ -53,6 +53,15 @@ void checkCharacter(char c) {
     }
 }
 
+// ASM80 takes an instruction in parentheses for its code: CPI (DI) is CPI 0F3H.
+// Only an instruction without operands, and not a name the source defines.
+std::optional<std::uint8_t> Converter::instructionValue(const Node& inner) const {
+    if (inner.kind != Node::Kind::Symbol) return std::nullopt;
+    std::string name = upper(inner.text);
+    if (symbols_.count(name) != 0) return std::nullopt;
+    return codeWithoutOperands(name);
+}
+
 Evaluation Converter::evaluate(const Node& node, std::uint16_t here) const {
     Evaluation result;
     switch (node.kind) {
@@ -81,6 +90,10 @@ Evaluation Converter::evaluate(const Node& node, std::uint16_t here) const {
         return result;
     }
     case Node::Kind::Paren:
+        if (std::optional<std::uint8_t> code = instructionValue(*node.left)) {
+            result.value = *code;
+            return result;
+        }
         return evaluate(*node.left, here);
     case Node::Kind::Unary: {
         result = evaluate(*node.left, here);
@@ -174,10 +187,11 @@ Text Converter::emit(const Node& node, const Place& place) const {
         return atom(nameFor(node.text));
     case Node::Kind::Here:
         if (place.hereText.empty()) {
-            throw Refusal("'$' after the first item of a data list: as85's '.' is the item's own address there");
+            throw Refusal("'$' cannot be written here: as85's '.' differs at each byte of the list");
         }
         return atom(place.hereText);
     case Node::Kind::Paren:
+        if (std::optional<std::uint8_t> code = instructionValue(*node.left)) return atom(hexNumber(*code));
         return atom(enclosed("(", emit(*node.left, place).text));
     case Node::Kind::Unary:
         if (node.op == "+") return emit(*node.left, place);
@@ -254,6 +268,11 @@ Text Converter::foldOrRefuse(const Node& node, const Place& place) const {
         };
         std::optional<std::uint16_t> right = constantOf(*node.right);
         std::optional<std::uint16_t> left = constantOf(*node.left);
+        // x AND 0FFFFH, x OR 0 and x XOR 0 are x.
+        if ((op == "AND" && (right == 0xFFFF || left == 0xFFFF)) || ((op == "OR" || op == "XOR") && (right == 0 || left == 0))) {
+            bool keepLeft = op == "AND" ? right == 0xFFFF : right == 0;
+            return emit(keepLeft ? *node.left : *node.right, place);
+        }
         if (op == "AND" && (right == 0xFF || left == 0xFF)) {
             return atom("L(" + emitInner(right == 0xFF ? *node.left : *node.right, place) + ")");
         }

@@ -37,9 +37,31 @@ constexpr Instruction Instructions[] = {
 static_assert(std::size(Instructions) == 80, "the 8085's 80 mnemonics");
 
 
+// The instructions without operands and their codes, from the 8080/8085
+// manuals' opcode tables.
+struct Code {
+    const char* mnemonic;
+    std::uint8_t code;
+};
+
+constexpr Code CodesWithoutOperands[] = {
+    {"CMA", 0x2F}, {"CMC", 0x3F}, {"DAA", 0x27}, {"DI", 0xF3},  {"EI", 0xFB},   {"HLT", 0x76},  {"NOP", 0x00},
+    {"PCHL", 0xE9}, {"RAL", 0x17}, {"RAR", 0x1F}, {"RC", 0xD8},  {"RET", 0xC9},  {"RIM", 0x20},  {"RLC", 0x07},
+    {"RM", 0xF8},  {"RNC", 0xD0}, {"RNZ", 0xC0}, {"RP", 0xF0},  {"RPE", 0xE8},  {"RPO", 0xE0},  {"RRC", 0x0F},
+    {"RZ", 0xC8},  {"SIM", 0x30}, {"SPHL", 0xF9}, {"STC", 0x37}, {"XCHG", 0xEB}, {"XTHL", 0xE3},
+};
+static_assert(std::size(CodesWithoutOperands) == 27, "the 8085's 27 instructions without operands");
+
 constexpr std::string_view RegisterNames = "BCDEHLMA";  // in the order of their codes
 
 }  // namespace
+
+std::optional<std::uint8_t> codeWithoutOperands(const std::string& op) {
+    const Code* row = std::find_if(std::begin(CodesWithoutOperands), std::end(CodesWithoutOperands),
+                                   [&](const Code& code) { return op == code.mnemonic; });
+    if (row == std::end(CodesWithoutOperands)) return std::nullopt;
+    return row->code;
+}
 
 const Instruction* findInstruction(const std::string& op) {
     const auto* found = std::find_if(std::begin(Instructions), std::end(Instructions),

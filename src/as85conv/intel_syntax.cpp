@@ -134,6 +134,9 @@ Tokens tokenize(std::string_view line, Dialect dialect) {
             token.text = std::string(1, c);
             ++i;
         } else {
+            auto code = static_cast<unsigned char>(c);
+            // A control or 8-bit byte would not show in a message: its code does.
+            if (code < 0x20 || code >= 0x7F) throw Refusal("unexpected character (code " + std::to_string(code) + ")");
             throw Refusal(std::string("unexpected character '") + c + "'");
         }
         token.end = i;

@@ -16,7 +16,9 @@ std::string Converter::nameFor(const std::string& written) const {
 void Converter::checkNewName(const Token& name) const {
     std::string key = upper(name.text);
     static const std::set<std::string, std::less<>> Reserved = {"A", "B", "C", "D", "E", "H", "L", "M", "SP", "PSW"};
-    bool keyword = isKeyword(key, dialect_) && directiveOf(key, dialect_) != Directive::Listing;
+    // MACRO-80 takes an 8080 mnemonic for a label's name (daa:, lda:), and so does as85.
+    bool mnemonic = dialect_ == Dialect::M80 && findInstruction(key) != nullptr;
+    bool keyword = isKeyword(key, dialect_) && directiveOf(key, dialect_) != Directive::Listing && !mnemonic;
     if (Reserved.count(key) != 0 || keyword) throw Refusal("'" + name.text + "' is a reserved word");
 }
 

@@ -38,6 +38,9 @@ TEST(Directives, BecomeAssignmentsAndDataDirectives) {
         {"\tDB\t'It''s',0\n", "\t.BYTE\t'I','t',''','s',0\n"},
         {"\tDB\t-1,255,'A'+1\n", "\t.BYTE\tL(-1),255.,'A'+1\n"},
         {"\tDW\t$,1234H,'AB'\n", "\t.WORD\t.,1234H,4142H\n"},
+        // $ is the statement's address in every item; as85's '.' is the item's own.
+        {"\tDW\t$,$+2\n", "\t.WORD\t.,(.-2)+2\n"},
+        {"\tDB\t1,$,'AB',$\n", "\t.BYTE\t1,(.-1),'A','B',(.-4)\n"},
         {"START:\tNOP\n\tEND\tSTART\n", "START:\tNOP\n\t.END\tSTART\n"},
         // as85 reads nothing after .END: those lines stay as they were.
         {"\tEND\nnot even a statement\n", "\t.END\nnot even a statement\n"},
@@ -82,6 +85,12 @@ TEST(Operators, AreRewrittenExactlyOrFolded) {
         {"X:\tLXI\tH,0FF00H AND X\n", "X:\tLXI\tHL,H(X)*100H\n"},
         {"X:\tMVI\tA,X MOD 256\n", "X:\tMVI\tA,L(X)\n"},
         {"X:\tLXI\tH,6-X SHL 2\n", "X:\tLXI\tHL,6-X*4\n"},
+        // An instruction in parentheses is its code, unless the name is defined.
+        {"\tCPI\t(DI)\n\tCPI\t(EI)\n", "\tCPI\t0F3H\n\tCPI\t0FBH\n"},
+        {"\tMVI\tA,(NOP)+1\n", "\tMVI\tA,0+1\n"},
+        // AND 0FFFFH, OR 0 and XOR 0 change nothing.
+        {"DSTACK\tEQU\t$ AND 0FFFFH\n", "DSTACK\t=\t.\n"},
+        {"X:\tLXI\tH,X OR 0\n\tLXI\tD,0 XOR X+1\n", "X:\tLXI\tHL,X\n\tLXI\tDE,X+1\n"},
         // SHR and * share a level and work from the left.
         {"X:\tLXI\tH,3*X SHR 8\n", "X:\tLXI\tHL,H(3*X)\n"},
         // Operands known at conversion time are folded.
@@ -129,6 +138,18 @@ TEST(Conditionals, WithKnownConditionsKeepTheDroppedLinesAsComments) {
         {"v\tdefl\t3\n\tife\tv-3\n\tnop\n\tendif\n", "v\t=\t3\n;\tife\tv-3\n\tnop\n;\tendif\n", Dialect::M80},
     };
     for (const Case& c : cases) check(c);
+}
+
+// Names the source's assembler takes though another dialect reserves them.
+TEST(Dialects, NamesTheSourceAssemblerTakes) {
+    const Case cases[] = {
+        {"IF1:\tNOP\nENTRY\tEQU\t5\nCOND\tDB\tENTRY\n\tJMP\tIF1\n", "IF1:\tNOP\nENTRY\t=\t5\nCOND:\t.BYTE\tENTRY\n\tJMP\tIF1\n"},
+        {"IF2:\tNOP\nEXT\tEQU\t1\nGLOBAL:\tJMP\tIF2\n", "IF2:\tNOP\nEXT\t=\t1\nGLOBAL:\tJMP\tIF2\n", Dialect::Cpm},
+        {"daa:\tnop\nlda:\tjmp\tdaa\n\tlxi\th,lda\n", "daa:\tnop\nlda:\tjmp\tdaa\n\tlxi\thl,lda\n", Dialect::M80},
+    };
+    for (const Case& c : cases) check(c);
+    // In MACRO-80 they are its directives, refused as before.
+    EXPECT_FALSE(convert("\tentry\tx\n", Dialect::M80).refused.empty());
 }
 
 TEST(Dialects, CpmCommentLines) {
