@@ -1,6 +1,7 @@
 #include "as85sim/session.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -125,63 +126,85 @@ std::string nameOf(const sim::Interrupt& interrupt) {
     return "RST" + std::to_string(interrupt.rst);
 }
 
+namespace {
+
+// The pairs and flags a check names, as the processor's manual names them;
+// AF is A over F, as PUSH PSW stores them.
+struct PairAccess {
+    const char* name;
+    std::uint16_t (*get)(const sim::Cpu&);
+    void (*set)(sim::Cpu&, std::uint16_t);
+};
+
+constexpr std::array<PairAccess, 6> Pairs = {{
+    {"BC", [](const sim::Cpu& c) { return c.bc(); }, [](sim::Cpu& c, std::uint16_t w) { c.setBc(w); }},
+    {"DE", [](const sim::Cpu& c) { return c.de(); }, [](sim::Cpu& c, std::uint16_t w) { c.setDe(w); }},
+    {"HL", [](const sim::Cpu& c) { return c.hl(); }, [](sim::Cpu& c, std::uint16_t w) { c.setHl(w); }},
+    {"SP", [](const sim::Cpu& c) { return c.sp; }, [](sim::Cpu& c, std::uint16_t w) { c.sp = w; }},
+    {"PC", [](const sim::Cpu& c) { return c.pc; }, [](sim::Cpu& c, std::uint16_t w) { c.pc = w; }},
+    {"AF", [](const sim::Cpu& c) { return c.psw(); },
+     [](sim::Cpu& c, std::uint16_t w) {
+         c.a = static_cast<std::uint8_t>(w >> 8);
+         c.f = static_cast<std::uint8_t>(w);
+     }},
+}};
+
+struct FlagBit {
+    const char* name;
+    std::uint8_t bit;
+};
+
+constexpr std::array<FlagBit, 5> Flags = {{
+    {"S", sim::FlagS}, {"Z", sim::FlagZ}, {"AC", sim::FlagAC}, {"P", sim::FlagP}, {"CY", sim::FlagCY},
+}};
+
+// The checks' parser names only these, so a name is always found.
+template <typename Table>
+const typename Table::value_type& named(const Table& table, const std::string& name) {
+    const auto* entry = std::find_if(table.begin(), table.end(), [&name](const auto& e) { return name == e.name; });
+    return entry != table.end() ? *entry : table.back();
+}
+
+std::uint64_t readQuantity(sim::Machine& machine, const Target& target, std::uint16_t offset) {
+    sim::Cpu& cpu = machine.cpu;
+    switch (target.kind) {
+        case Quantity::Register: return registerNamed(cpu, target.name[0]);
+        case Quantity::Pair: return named(Pairs, target.name).get(cpu);
+        case Quantity::Flag: return (cpu.f & named(Flags, target.name).bit) != 0 ? 1 : 0;
+        case Quantity::Memory: return machine.peek(static_cast<std::uint16_t>(target.address + offset));
+        case Quantity::Cycles: return machine.tStates;
+        case Quantity::Instructions: return machine.instructions;
+    }
+    return 0;
+}
+
+void writeQuantity(sim::Machine& machine, const Target& target, std::uint16_t offset, std::uint64_t value) {
+    sim::Cpu& cpu = machine.cpu;
+    auto byte = static_cast<std::uint8_t>(value);
+    switch (target.kind) {
+        case Quantity::Register: registerNamed(cpu, target.name[0]) = byte; break;
+        case Quantity::Pair: named(Pairs, target.name).set(cpu, static_cast<std::uint16_t>(value)); break;
+        case Quantity::Flag: {
+            std::uint8_t bit = named(Flags, target.name).bit;
+            cpu.f = static_cast<std::uint8_t>(value != 0 ? cpu.f | bit : cpu.f & ~bit);
+            break;
+        }
+        case Quantity::Memory: machine.poke(static_cast<std::uint16_t>(target.address + offset), byte); break;
+        case Quantity::Cycles:
+        case Quantity::Instructions: break;
+    }
+    // The 8080's F has bits that always read the same, whatever is set.
+    cpu.f = sim::fixedFlags(cpu.model, cpu.f);
+}
+
+}  // namespace
+
 CheckedState checkedState(Session& session) {
     sim::Machine& machine = session.machine;
-    auto registerOf = [&machine](const std::string& name) -> std::uint8_t& { return registerNamed(machine.cpu, name[0]); };
-    auto flagBit = [](const std::string& name) -> std::uint8_t {
-        if (name == "S") return sim::FlagS;
-        if (name == "Z") return sim::FlagZ;
-        if (name == "AC") return sim::FlagAC;
-        if (name == "P") return sim::FlagP;
-        return sim::FlagCY;
-    };
-    // The 8080's F has bits that always read the same, whatever is set.
-    auto fixF = [&machine]() { machine.cpu.f = sim::fixedFlags(machine.cpu.model, machine.cpu.f); };
     CheckedState state;
-    state.read = [&machine, registerOf, flagBit](const Target& target, std::uint16_t offset) -> std::uint64_t {
-        sim::Cpu& cpu = machine.cpu;
-        switch (target.kind) {
-            case Quantity::Register: return registerOf(target.name);
-            case Quantity::Pair:
-                if (target.name == "BC") return cpu.bc();
-                if (target.name == "DE") return cpu.de();
-                if (target.name == "HL") return cpu.hl();
-                if (target.name == "SP") return cpu.sp;
-                if (target.name == "PC") return cpu.pc;
-                return cpu.psw();
-            case Quantity::Flag: return (cpu.f & flagBit(target.name)) != 0 ? 1 : 0;
-            case Quantity::Memory: return machine.peek(static_cast<std::uint16_t>(target.address + offset));
-            case Quantity::Cycles: return machine.tStates;
-            case Quantity::Instructions: return machine.instructions;
-        }
-        return 0;
-    };
-    state.write = [&machine, registerOf, flagBit, fixF](const Target& target, std::uint16_t offset,
-                                                        std::uint64_t value) {
-        sim::Cpu& cpu = machine.cpu;
-        auto word = static_cast<std::uint16_t>(value);
-        auto byte = static_cast<std::uint8_t>(value);
-        switch (target.kind) {
-            case Quantity::Register: registerOf(target.name) = byte; break;
-            case Quantity::Pair:
-                if (target.name == "BC") cpu.setBc(word);
-                if (target.name == "DE") cpu.setDe(word);
-                if (target.name == "HL") cpu.setHl(word);
-                if (target.name == "SP") cpu.sp = word;
-                if (target.name == "PC") cpu.pc = word;
-                if (target.name == "AF") {
-                    cpu.a = static_cast<std::uint8_t>(word >> 8);
-                    cpu.f = static_cast<std::uint8_t>(word);
-                }
-                break;
-            case Quantity::Flag:
-                cpu.f = static_cast<std::uint8_t>(value != 0 ? cpu.f | flagBit(target.name) : cpu.f & ~flagBit(target.name));
-                break;
-            case Quantity::Memory: machine.poke(static_cast<std::uint16_t>(target.address + offset), byte); break;
-            case Quantity::Cycles:
-            case Quantity::Instructions: break;
-        }
-        fixF();
+    state.read = [&machine](const Target& target, std::uint16_t offset) { return readQuantity(machine, target, offset); };
+    state.write = [&machine](const Target& target, std::uint16_t offset, std::uint64_t value) {
+        writeQuantity(machine, target, offset, value);
     };
     return state;
 }

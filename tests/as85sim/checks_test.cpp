@@ -105,6 +105,11 @@ TEST(Set, RegistersPairsFlagsAndPcBeforeTheRun) {
                        "B=9", "--expect", "HL=1234", "--expect", "CY=1", "--expect", "F=01", "--expect",
                        "instructions=2", listingOf(Adder)});
     EXPECT_EQ(run.status, 0) << run.err;
+    // Each pair and flag by its own name: S is bit 7 of F, Z bit 6.
+    run = runSim({"-q", "--set", "PC=2008", "--set", "DE=0ABCDH", "--set", "SP=1000", "--set", "S=1", "--set", "Z=1",
+                  "--expect", "DE=0ABCDH", "--expect", "D=0AB", "--expect", "SP=1000", "--expect", "F=0C0",
+                  "--expect", "S=1", "--expect", "Z=1", "--expect", "AC=0", listingOf(Adder)});
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(Set, AWordGoesInLowByteFirst) {
