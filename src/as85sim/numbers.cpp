@@ -1,17 +1,8 @@
 #include "as85sim/numbers.h"
 
+#include "platform/numbers.h"
+
 namespace as85sim {
-
-namespace {
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max) {
     unsigned radix = 16;
@@ -26,7 +17,7 @@ std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max
     if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
-        int digit = digitValue(c);
+        int digit = platform::hexDigitValue(c);
         if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
         value = value * radix + static_cast<unsigned>(digit);
         if (value > max) return std::nullopt;

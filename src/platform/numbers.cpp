@@ -4,13 +4,6 @@ namespace platform {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 unsigned radixOf(char suffix) {
     switch (suffix) {
         case 'H': return 16;
@@ -23,6 +16,13 @@ unsigned radixOf(char suffix) {
 
 }  // namespace
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
     unsigned radix = 16;
@@ -32,7 +32,7 @@ std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max
     }
     std::uint64_t value = 0;
     for (char c : text) {
-        int digit = hexDigit(c);
+        int digit = hexDigitValue(c);
         if (digit < 0) return std::nullopt;
         value = value * radix + static_cast<unsigned>(digit);
         if (value > max) return std::nullopt;

@@ -16,6 +16,9 @@
 
 namespace platform {
 
+// The value of a hex digit in either case, or -1.
+int hexDigitValue(char c);
+
 // nullopt when text is not such a number, or is above max.
 std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max);
 
