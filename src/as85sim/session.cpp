@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "as85sim/numbers.h"
@@ -27,6 +29,29 @@ std::string tStateColumn(std::uint64_t tStates) {
     (void)std::snprintf(text, sizeof text, "%10llu", static_cast<unsigned long long>(tStates));
     return text;
 }
+
+// "   1234567  OUT 21: 00\n" or "   1234567  SOD 1\n", made without a string
+// of its own: a program may write a port millions of times.
+struct EventLine {
+    char text[48];
+    std::size_t length = 0;
+
+    EventLine(std::uint64_t tStates, const char* what) {
+        char digits[24];
+        const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), tStates);
+        (void)error;
+        const auto count = static_cast<std::size_t>(end - digits);
+        for (std::size_t pad = count; pad < 10; ++pad) text[length++] = ' ';
+        for (const char* at = digits; at != end; ++at) text[length++] = *at;
+        for (const char* at = what; *at != '\0'; ++at) text[length++] = *at;
+    }
+    void hex(std::uint8_t value) {
+        constexpr const char* Digits = "0123456789ABCDEF";
+        text[length++] = Digits[value >> 4];
+        text[length++] = Digits[value & 0xF];
+    }
+    void put(char c) { text[length++] = c; }
+};
 
 // What the interrupt just taken was, from the vector PC now holds.
 std::string takenName(std::uint16_t pc) {
@@ -267,17 +292,24 @@ std::uint8_t Session::input(std::uint8_t port) {
 }
 
 // While tracing, a report waits for its instruction's line.
-void Session::report(const std::string& event) {
+void Session::report(std::string_view event) {
     if (tracing_) events_ += event;
-    else *log_ << event;
+    else log_->write(event.data(), static_cast<std::streamsize>(event.size()));
 }
 
 void Session::output(std::uint8_t port, std::uint8_t value) {
-    report(tStateColumn(machine.tStates) + "  OUT " + hex2(port) + ": " + hex2(value) + "\n");
+    EventLine line(machine.tStates, "  OUT ");
+    line.hex(port);
+    line.put(':');
+    line.put(' ');
+    line.hex(value);
+    line.put('\n');
+    report({line.text, line.length});
 }
 
 void Session::serialOutput(bool level) {
-    report(tStateColumn(machine.tStates) + "  SOD " + (level ? "1" : "0") + "\n");
+    EventLine line(machine.tStates, level ? "  SOD 1\n" : "  SOD 0\n");
+    report({line.text, line.length});
 }
 
 void Session::console(char c) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "as85sim/checks.h"
@@ -93,7 +94,7 @@ private:
     void console(char c) override;
     void bdosNotServed(std::uint8_t function) override;
     void instruction(std::uint16_t address, const std::array<std::uint8_t, 3>& bytes, sim::Event event) override;
-    void report(const std::string& event);
+    void report(std::string_view event);
     void applyPresets();
     std::uint64_t budget() const;
 
