@@ -174,9 +174,9 @@ void Debugger::help(const Words&) {
         std::string head = "  " + names[0];
         if (names[1] != names[0]) head += ", " + names[1];
         if (command.operands[0] != '\0') head += std::string(" ") + command.operands;
-        head.resize(std::max(head.size() + 1, HelpColumn - 1), ' ');
+        head.resize(std::max(head.size() + 1, HelpColumn), ' ');
         std::istringstream lines(command.help);
-        for (std::string text; std::getline(lines, text); head = std::string(HelpColumn - 1, ' ')) {
+        for (std::string text; std::getline(lines, text); head = std::string(HelpColumn, ' ')) {
             out_ << head << text << '\n';
         }
     }

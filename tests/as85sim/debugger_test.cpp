@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "as85sim/addresses.h"
 #include "fixture.h"
 
 using simtest::lines;
@@ -141,6 +142,90 @@ TEST(Debugger, EndOfInputQuitsAndHelpListsTheCommands) {
         EXPECT_NE(run.out.find(std::string(command)), std::string::npos) << command;
     }
     EXPECT_NE(run.out.find("? unknown command 'frobnicate'"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a debugger run from the first that starts with from, count of them.
+std::vector<std::string> linesFrom(const std::string& out, const std::string& from, std::size_t count) {
+    auto shown = lines(out);
+    auto first = std::find_if(shown.begin(), shown.end(), [&](const std::string& l) { return l.rfind(from, 0) == 0; });
+    if (first == shown.end()) return {};
+    return {first, first + static_cast<long>(std::min<std::size_t>(count, static_cast<std::size_t>(shown.end() - first)))};
+}
+
+// A halted processor's PC is past its HLT (the return address an interrupt
+// would push); the debugger shows it at the HLT, and list marks the HLT.
+TEST(Debugger, AHaltedProcessorIsShownAtItsHlt) {
+    auto run = runSim({"-i", "-q", listingOf(Caller)}, "c\nl\nq\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesFrom(run.out, "halted with", 2),
+              (std::vector<std::string>{"halted with interrupts disabled", "halted  1007  76        HLT"}))
+        << run.out;
+    EXPECT_TRUE(has(lines(run.out), "> 1007  76        HLT")) << run.out;
+}
+
+// restart loads the program again (1100H back to 00) and keeps the
+// breakpoint; reset only resets the processor (1100H keeps ABH).
+TEST(Debugger, RestartReloadsAndKeepsBreakpointsResetKeepsMemory) {
+    auto run = runSim({"-i", "-q", listingOf(Caller)},
+                      "b SETB\nc\nset 1100=0AB\nrestart\nm 1100 1100\nc\nset 1100=0AB\nreset\nm 1100 1100\nr\nq\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto shown = lines(run.out);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "breakpoint"), 2) << run.out;
+    EXPECT_TRUE(has(shown, "(as85sim) 1100  00" + std::string(48, ' ') + ".")) << run.out;
+    EXPECT_TRUE(has(shown, "(as85sim) 1100  AB" + std::string(48, ' ') + ".")) << run.out;
+    EXPECT_TRUE(has(shown, "(as85sim) PC=1000 A=00 BC=0000 DE=0000 HL=0000 SP=0000 --------")) << run.out;
+    EXPECT_TRUE(has(shown, "0 instructions, 0 T-states; interrupts disabled")) << run.out;
+}
+
+// Addresses as sums of labels, numbers and $; an operand that is a
+// label's address is shown as the label, LXI's included.
+TEST(Debugger, AddressExpressionsAndLabelledOperands) {
+    const char* source = "        .ABS\n        . = 2000H\nSTART:  LXI HL,TABLE\n        LDA TABLE+1\n        HLT\n"
+                         "TABLE:  .BYTE 11H,22H,33H\n        .END START\n";
+    auto run = runSim({"-i", "-q", listingOf(source)}, "mem TABLE TABLE+2\nb $+3\nc\nm $-3 $-1\nq\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto shown = lines(run.out);
+    EXPECT_TRUE(has(shown, "> 2000  21 07 20  START: LXI HL,TABLE")) << run.out;
+    EXPECT_TRUE(has(shown, "  2003  3A 08 20  LDA 2008H")) << run.out;
+    EXPECT_TRUE(has(shown, "(as85sim) 2007  11 22 33" + std::string(42, ' ') + ".\"3")) << run.out;
+    EXPECT_TRUE(has(shown, "(as85sim) breakpoint at 2003")) << run.out;
+    EXPECT_TRUE(has(shown, "(as85sim) 2000  21 07 20" + std::string(42, ' ') + "!. ")) << run.out;
+}
+
+// The stack from SP up: the CALL's return address is named as such.
+TEST(Debugger, StackShowsReturnAddressesWithTheirCall) {
+    auto run = runSim({"-i", "-q", listingOf(Caller)}, "s 2\nstack 2\nfinish\nq\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesFrom(run.out, "(as85sim) SP>", 2),
+              (std::vector<std::string>{"(as85sim) SP> 10FE  1006  return address of 1003  CALL SETB",
+                                        "    1100  0000"}))
+        << run.out;
+    // finish from SETB: MVI B,41H and RET run, back after the CALL.
+    EXPECT_TRUE(has(lines(run.out), "(as85sim) PC=1006 A=00 BC=4100 DE=0000 HL=0000 SP=1100 --------")) << run.out;
+}
+
+struct AddressCase {
+    const char* text;
+    std::optional<std::uint16_t> value;  // with TABLE=2007H and PC=2000H
+};
+
+TEST(Addresses, SumsOfNumbersLabelsAndPc) {
+    const as85sim::Symbols symbols = {{"TABLE", 0x2007}};
+    const AddressCase cases[] = {
+        {"TABLE", 0x2007},      {"TABLE+1", 0x2008},    {"$", 0x2000},     {"$-3", 0x1FFD},
+        {"2000H+10.", 0x200A},  {"TABLE-TABLE", 0},     {"0FFFFH", 0xFFFF}, {"0FFFFH+1", std::nullopt},
+        {"0-1", std::nullopt},  {"TABLE+", std::nullopt}, {"+1", std::nullopt}, {"NOWHERE", std::nullopt},
+        {"FF", std::nullopt},
+    };
+    for (const AddressCase& c : cases) EXPECT_EQ(as85sim::readAddress(c.text, symbols, 0x2000), c.value) << c.text;
+    EXPECT_EQ(as85sim::readRange("TABLE-TABLE+2", symbols, 0), std::make_pair(std::uint16_t{0x2007}, std::uint16_t{0x2009}));
+    // 1-2-3 splits as 1 / 2-3 (refused: below 0) or 1-2 (refused) / 3: no range.
+    EXPECT_EQ(as85sim::readRange("1-2-3", symbols, 0), std::nullopt);
+    EXPECT_EQ(as85sim::readRange("5-2-3", symbols, 0), std::make_pair(std::uint16_t{3}, std::uint16_t{3}));
 }
 
 }  // namespace
