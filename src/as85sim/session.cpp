@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 
 #include "as85sim/numbers.h"
@@ -33,16 +31,18 @@ std::string tStateColumn(std::uint64_t tStates) {
 // "   1234567  OUT 21: 00\n" or "   1234567  SOD 1\n", made without a string
 // of its own: a program may write a port millions of times.
 struct EventLine {
-    char text[48];
+    char text[48] = {};
     std::size_t length = 0;
 
     EventLine(std::uint64_t tStates, const char* what) {
-        char digits[24];
-        const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), tStates);
-        (void)error;
-        const auto count = static_cast<std::size_t>(end - digits);
+        char digits[20] = {};  // the count's digits, lowest first
+        std::size_t count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + tStates % 10);
+            tStates /= 10;
+        } while (tStates != 0);
         for (std::size_t pad = count; pad < 10; ++pad) text[length++] = ' ';
-        for (const char* at = digits; at != end; ++at) text[length++] = *at;
+        while (count > 0) text[length++] = digits[--count];
         for (const char* at = what; *at != '\0'; ++at) text[length++] = *at;
     }
     void hex(std::uint8_t value) {

@@ -87,9 +87,14 @@ int pg_step_over(double budget) {
     return static_cast<int>(session.stepOver(static_cast<std::uint64_t>(budget)));
 }
 
+int pg_step_out(double budget) {
+    return static_cast<int>(session.runToReturn(static_cast<std::uint64_t>(budget)));
+}
+
 const char* pg_state() {
     const sim::Machine& m = session.machine;
     const sim::Cpu& cpu = m.cpu;
+    const sim::Word at = session.simulator.shownPc();
     reply.clear();
     reply += '{';
     const struct {
@@ -101,12 +106,34 @@ const char* pg_state() {
         {"halted", cpu.halted}, {"ie", cpu.ie}, {"masks", cpu.masks}, {"sod", cpu.sod}, {"sid", cpu.sid},
         {"trapPending", cpu.trapPending}, {"rst75Pending", cpu.rst75Pending}, {"rst65", cpu.rst65},
         {"rst55", cpu.rst55}, {"model", cpu.model == sim::Model::I8080 ? 8080U : 8085U},
-        {"line", session.lineAt(cpu.pc)}, {"loaded", session.loaded()},
+        {"at", at}, {"line", session.lineAt(at)}, {"loaded", session.loaded()},
     };
     for (const auto& field : fields) addField(reply, field.name, field.value);
     addText(reply, "flags", sim::flagLetters(cpu).text);
-    addText(reply, "next", sim::disassembleAt(m, cpu.pc).text);
+    addText(reply, "next", sim::disassembleAt(m, at).text);
     reply += "}";
+    return reply.c_str();
+}
+
+const char* pg_stack(int count) {
+    const sim::Machine& m = session.machine;
+    reply.clear();
+    reply += '[';
+    auto address = m.cpu.sp;
+    for (int shown = 0; shown < count && shown < 0x8000; ++shown, address = static_cast<sim::Word>(address + 2)) {
+        const auto word = static_cast<sim::Word>(m.peek(address) | m.peek(static_cast<sim::Word>(address + 1)) << 8);
+        const std::optional<sim::Word> call = session.simulator.callEndingAt(word);
+        std::string entry = "{";
+        addField(entry, "address", address);
+        addField(entry, "word", word);
+        entry += ",\"call\":";
+        entry += call ? std::to_string(*call) : "-1";
+        addText(entry, "next", call ? sim::disassembleAt(m, *call).text : std::string());
+        if (shown > 0) reply += ',';
+        reply += entry;
+        reply += '}';
+    }
+    reply += "]";
     return reply.c_str();
 }
 

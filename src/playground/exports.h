@@ -26,10 +26,18 @@ void pg_reset(int model);
 int pg_step();
 int pg_run(double budget);
 int pg_step_over(double budget);
+// Runs until the routine PC is in returns.
+int pg_step_out(double budget);
 
 // The processor's state as one JSON object: registers, flags, counters,
-// interrupt state, the listing line of PC and the instruction there.
+// interrupt state, and where the processor is ("at": in HLT the HLT,
+// though PC has moved past it), with its listing line and instruction.
 const char* pg_state();
+
+// The count words from SP up as a JSON array of {"address", "word",
+// "call", "next"}: call is the address of the call whose return address
+// the word is, -1 when it is none, and next that call's instruction.
+const char* pg_stack(int count);
 
 // Registers by name (A B C D E H L F SP PC); an unknown name is ignored.
 // F keeps the model's fixed bits.

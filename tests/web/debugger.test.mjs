@@ -124,12 +124,62 @@ test('breakpoint, run, step, continue and step over give the registers and T-sta
   const end = await shown(page);
   assert.deepEqual(end, { A: '0C', B: '00', SP: '2100', PC: '2010', cycles: 112, ending: 'stepped' });
   await assertLikeSimulator(page, countdown, [], end);
-  assert.match(await textOf(page, '#next-instruction'), /halted/);
+  // PC is past the HLT, but the processor is at it: the HLT's line is marked.
+  assert.equal(await textOf(page, '#next-instruction'), 'halted at 200F: HLT');
+  assert.match(await page.$eval('#listing .current', (e) => e.textContent), /HLT\s+; 200F/);
 
   // Run starts again from the top and, without the breakpoint, halts.
   await press(page, 'run');
   assert.deepEqual(await shown(page), { A: '0C', B: '00', SP: '2100', PC: '2010', cycles: 112, ending: 'halted' });
   assert.deepEqual(playground.pageErrors, []);
+});
+
+test('the stack shows the return address of the CALL, and step out returns from the routine', async () => {
+  const { page } = playground;
+  await assembleInPage(page, countdown);
+  await clickListingLine(page, /SUB:\s+INR A/);
+  await press(page, 'run');
+  // LXI, MVI, MVI (24), the loop twice taken (36) and once not (15), CALL 18.
+  assert.deepEqual(await shown(page), { A: '0B', B: '00', SP: '20FE', PC: '2010', cycles: 93, ending: 'breakpoint' });
+  const rows = await page.$$eval('#stack tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+  assert.deepEqual(rows[0], ['SP', '20FE', '200F', 'return address of CALL 2010H at 200C']);
+  assert.deepEqual(rows[1], ['', '2100', '0000', '']);
+  await press(page, 'step-out');
+  // INR A 4 and RET 10.
+  const out = await shown(page);
+  assert.deepEqual(out, { A: '0C', B: '00', SP: '2100', PC: '200F', cycles: 107, ending: 'returned' });
+  await assertLikeSimulator(page, countdown, ['--break', '200F'], out);
+});
+
+const spin = `        .ABS
+        . = 2000H
+START:  LXI SP,2100H    ; 10
+        MVI A,08H       ; 7
+        SIM             ; 4
+        EI              ; 4
+SPIN:   NOP             ; 4
+        JMP SPIN        ; 10
+        .END START
+`;
+
+test('a run pauses at the T-state limit, and with none runs until Stop', async () => {
+  const { page } = playground;
+  await assembleInPage(page, spin);
+  await page.$eval('#run-limit', (field) => { field.value = '1000'; });
+  await press(page, 'run');
+  // 25 states to SPIN, then 14 a turn: the first count at or past 1000 is
+  // 25 + 14 * 69 + 4 + 10.
+  assert.deepEqual(await shown(page), { A: '08', B: '00', SP: '2100', PC: '2007', cycles: 1005, ending: 'budget' });
+  await page.$eval('#run-limit', (field) => { field.value = 'none'; });
+  await page.click('#continue');
+  await page.waitForFunction(() => Number(document.getElementById('cycles').textContent) > 0 &&
+    !document.getElementById('stop').disabled);
+  await new Promise((resume) => setTimeout(resume, 300));
+  await press(page, 'stop');
+  const stopped = await shown(page);
+  assert.equal(stopped.ending, 'stopped');
+  assert.ok(stopped.cycles > 1005, String(stopped.cycles));
+  await page.$eval('#run-limit', (field) => { field.value = '20000000'; });
 });
 
 // A handler at each vector loads its own number into A and halts.

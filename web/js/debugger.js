@@ -1,36 +1,55 @@
-// The simulator's controls: Run, Step, Step over, Continue, Reset and the CPU
-// model; breakpoints on listing lines (a click, or Space on the line picked
-// with the arrow keys); the T-state counter and the current line.
+// The simulator's controls: Run, Step, Step over, Step out, Continue, Reset,
+// Stop and the CPU model; how many T-states a run may take; breakpoints on
+// listing lines (a click, or Space on the line picked with the arrow keys);
+// the T-state counter and the current line (in HLT, the HLT's).
 import * as wasm from './module.js';
 import { hex } from './hex.js';
 import { clearMarks, markLine, onListingLineClick, scrollToLine } from './listing.js';
 import { initRegisters, showRegisters } from './registers.js';
 import { initMemory, showMemory } from './memory.js';
+import { showStack } from './stack.js';
 import { clearLogs, initPorts, showPorts } from './ports.js';
 
-const buttons = ['run', 'step', 'step-over', 'continue', 'reset'].map((id) => document.getElementById(id));
-const [runButton, stepButton, overButton, continueButton, resetButton] = buttons;
+const buttons = ['run', 'step', 'step-over', 'step-out', 'continue', 'reset'].map((id) => document.getElementById(id));
+const [runButton, stepButton, overButton, outButton, continueButton, resetButton] = buttons;
+const stopButton = document.getElementById('stop');
+const limitField = document.getElementById('run-limit');
 const model = document.getElementById('model');
 const cycles = document.getElementById('cycles');
 const stopReason = document.getElementById('stop-reason');
 const listing = document.getElementById('listing');
 
-// A run goes on in slices so that the page stays responsive, and stops by
-// itself after runLimit T-states (Continue goes on from there).
+// A run goes on in slices so that the page stays responsive, and pauses by
+// itself after the T-states of the limit field (Continue goes on from
+// there); with none it goes on until it ends or Stop is pressed.
 const slice = 200_000;
-const runLimit = 20_000_000;
 let running = false;
+let stopPressed = false;
 let cursorLine = 0;
 
-const reasons = {
-  stepped: '', halted: 'Halted (HLT).', breakpoint: 'Stopped at a breakpoint.',
-  returned: '', budget: `Still running after ${runLimit.toLocaleString('en')} T-states: Continue goes on.`,
-};
+// The limit field: a decimal count above 0, or none.
+function runLimit() {
+  const text = limitField.value.trim().toLowerCase();
+  if (text === 'none') return Infinity;
+  const count = /^[0-9]+$/.test(text) ? Number(text) : NaN;
+  return count > 0 ? count : 20_000_000;
+}
+
+function reason(ending) {
+  switch (ending) {
+    case 'halted': return 'Halted (HLT).';
+    case 'breakpoint': return 'Stopped at a breakpoint.';
+    case 'stopped': return 'Stopped.';
+    case 'budget': return 'Paused at the T-state limit: Continue goes on.';
+    default: return '';
+  }
+}
 
 function refresh(highlight, ending) {
   const state = wasm.machineState();
   showRegisters(state, highlight);
   showMemory(state);
+  showStack();
   showPorts(state);
   cycles.textContent = String(state.tStates);
   clearMarks('current');
@@ -38,7 +57,7 @@ function refresh(highlight, ending) {
     markLine(state.line, 'current', true);
     scrollToLine(state.line);
   }
-  if (ending !== undefined) stopReason.textContent = reasons[ending] ?? '';
+  if (ending !== undefined) stopReason.textContent = reason(ending);
   document.body.dataset.ending = ending ?? '';
 }
 
@@ -49,23 +68,31 @@ function setEnabled(on) {
 async function runFor(start) {
   if (running) return;
   running = true;
+  stopPressed = false;
   setEnabled(false);
+  stopButton.disabled = false;
   stopReason.textContent = 'Running…';
   if (start) {
     wasm.resetMachine(Number(model.value));
     clearLogs();
   }
+  const limit = runLimit();
   let spent = 0;
   let ending = 'budget';
-  while (spent < runLimit) {
+  while (spent < limit) {
     const before = wasm.machineState().tStates;
-    ending = wasm.run(slice);
+    ending = wasm.run(Math.min(slice, limit - spent));
     spent += wasm.machineState().tStates - before;
     if (ending !== 'budget') break;
     showPorts(wasm.machineState());
     await new Promise((resume) => setTimeout(resume, 0));
+    if (stopPressed) {
+      ending = 'stopped';
+      break;
+    }
   }
   running = false;
+  stopButton.disabled = true;
   setEnabled(true);
   refresh(true, ending);
 }
@@ -100,7 +127,11 @@ export function initDebugger() {
   runButton.addEventListener('click', () => runFor(true));
   continueButton.addEventListener('click', () => runFor(false));
   stepButton.addEventListener('click', () => refresh(true, wasm.step()));
-  overButton.addEventListener('click', () => refresh(true, wasm.stepOver(runLimit)));
+  // Step over and step out run at once, without slices: never longer than the default limit.
+  const stepBudget = () => Math.min(runLimit(), 20_000_000);
+  overButton.addEventListener('click', () => refresh(true, wasm.stepOver(stepBudget())));
+  outButton.addEventListener('click', () => refresh(true, wasm.stepOut(stepBudget())));
+  stopButton.addEventListener('click', () => { stopPressed = true; });
   resetButton.addEventListener('click', () => {
     wasm.resetMachine(Number(model.value));
     clearLogs();
@@ -125,7 +156,8 @@ export function initDebugger() {
   });
   document.addEventListener('keydown', (event) => {
     if (running || stepButton.disabled) return;
-    const action = { F8: continueButton, F10: overButton, F11: stepButton }[event.key];
+    const action = event.shiftKey ? { F11: outButton }[event.key]
+      : { F8: continueButton, F10: overButton, F11: stepButton }[event.key];
     if (action) {
       event.preventDefault();
       action.click();

@@ -35,6 +35,9 @@ export const resetMachine = (model) => call('pg_reset', null, ['number'], [model
 export const step = () => endings[call('pg_step', 'number', [], [])];
 export const run = (budget) => endings[call('pg_run', 'number', ['number'], [budget])];
 export const stepOver = (budget) => endings[call('pg_step_over', 'number', ['number'], [budget])];
+export const stepOut = (budget) => endings[call('pg_step_out', 'number', ['number'], [budget])];
+// Words from SP up: [{ address, word, call, next }], call -1 when the word is no return address.
+export const stack = (count) => JSON.parse(call('pg_stack', 'string', ['number'], [count]));
 export const machineState = () => JSON.parse(call('pg_state', 'string', [], []));
 export const setRegister = (name, value) => call('pg_set_register', null, ['string', 'number'], [name, value]);
 export const peek = (address) => call('pg_peek', 'number', ['number'], [address]);

@@ -39,6 +39,7 @@ export function showRegisters(state, highlight) {
   }
   flags.textContent = state.flags;
   flags.classList.toggle('changed', !!before && before.flags !== state.flags);
-  next.textContent = state.halted ? 'halted' : 'next: ' + state.next;
+  // In HLT, PC has moved past the HLT already: the processor is at the HLT.
+  next.textContent = state.halted ? `halted at ${hex(state.at, 4)}: ${state.next}` : 'next: ' + state.next;
   shown = state;
 }
