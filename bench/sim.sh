@@ -92,15 +92,6 @@ read -r cpm_n cpm_cpu < <(program_best --cpm --start START "$work/mix.LST")
 printf '| a HLT alone: the program'"'"'s start (%d starts, per start) | 1 | %.4f s | |\n' "$starts" "$start_cpu"
 printf '| mix.LST | %d | %.3f s | %.0f M |\n' "$plain_n" "$plain_cpu" "$(echo "$plain_n $plain_cpu" | awk '{ print $1 / $2 / 1e6 }')"
 printf '| mix.LST with --cpm --start START | %d | %.3f s | %.0f M |\n' "$cpm_n" "$cpm_cpu" "$(echo "$cpm_n $cpm_cpu" | awk '{ print $1 / $2 / 1e6 }')"
-# The CP/M diagnostics beside the project, when they are there: short
-# programs, so their time is mostly the program's start.
-diagnostics="$root/../shared/cpu-tests"
-for com in TST8080 8080PRE; do
-    if [ -f "$diagnostics/$com.COM" ]; then
-        read -r n cpu < <(program_best --cpm "$diagnostics/$com.COM")
-        printf '| ../shared/cpu-tests/%s.COM with --cpm | %d | %.3f s | |\n' "$com" "$n" "$cpu"
-    fi
-done
 echo
 
 echo "What each part costs (best CPU times; the session is the program's time less its start and the core's):"
@@ -116,22 +107,34 @@ awk -v n="$plain_n" -v core="$core_best" -v start="$start_cpu" -v plain="$plain_
 
 if [ "$count" = "--count" ]; then
     echo
-    echo "Host instructions per simulated instruction (callgrind, one round: mix1.asm):"
+    echo "Host instructions per simulated instruction (callgrind; mix1.asm is one round of the loop; an"
+    echo "as85sim row's start, the HLT row's count, is taken off before dividing):"
     echo
     echo "| what runs | simulated instructions | host instructions | per simulated instruction |"
     echo "|---|---:|---:|---:|"
+    # counted LABEL START-COUNT COMMAND...: one row; prints nothing else.
     counted() {
-        local label=$1 n refs log
-        shift
+        local label=$1 start=$2 n refs log
+        shift 2
         local out="$work/callgrind.out"
         log=$(valgrind --tool=callgrind --callgrind-out-file="$out" "$@" 2>&1 | grep -E '^instructions|refs:')
         n=$(echo "$log" | awk '/^instructions/ { gsub(",", ""); print $2; exit }')
         refs=$(echo "$log" | awk '/refs:/ { gsub(",", "", $NF); print $NF }')
-        printf '| %s | %d | %d | %.1f |\n' "$label" "$n" "$refs" "$(echo "$refs $n" | awk '{ print $1 / $2 }')"
         rm -f "$out"
+        printf '| %s | %d | %d | %s |\n' "$label" "$n" "$refs" "$(echo "$refs $start $n" | awk '$2 == "-" { print ""; exit } { printf "%.1f", ($1 - $2) / $3 }')"
+        last_refs=$refs
     }
-    counted "a HLT alone: the program's start" "$build/as85sim" --cpu "$model" -q --stats "$work/halt.LST"
-    counted "the core (sim_bench)" "$build/sim_bench" "$work/mix1.HEX" "$model"
-    counted "as85sim" "$build/as85sim" --cpu "$model" -q --stats "$work/mix1.LST"
-    counted "as85sim --cpm" "$build/as85sim" --cpu "$model" -q --stats --cpm --start START "$work/mix1.LST"
+    counted "a HLT alone: the program's start" - "$build/as85sim" --cpu "$model" -q --stats "$work/halt.LST"
+    start_refs=$last_refs
+    counted "the core (sim_bench)" 0 "$build/sim_bench" "$work/mix1.HEX" "$model"
+    counted "as85sim" "$start_refs" "$build/as85sim" --cpu "$model" -q --stats "$work/mix1.LST"
+    counted "as85sim --cpm" "$start_refs" "$build/as85sim" --cpu "$model" -q --stats --cpm --start START "$work/mix1.LST"
+    # The CP/M diagnostics beside the project, when they are there: too
+    # short for the clock, and mostly the program's start.
+    for com in TST8080 8080PRE; do
+        if [ -f "$root/../shared/cpu-tests/$com.COM" ]; then
+            counted "../shared/cpu-tests/$com.COM, --cpu 8080 --cpm" "$start_refs" \
+                "$build/as85sim" --cpu 8080 -q --stats --cpm "$root/../shared/cpu-tests/$com.COM"
+        fi
+    done
 fi
