@@ -130,10 +130,11 @@ if [ "$count" = "--count" ]; then
     counted "as85sim" "$start_refs" "$build/as85sim" --cpu "$model" -q --stats "$work/mix1.LST"
     counted "as85sim --cpm" "$start_refs" "$build/as85sim" --cpu "$model" -q --stats --cpm --start START "$work/mix1.LST"
     # The CP/M diagnostics beside the project, when they are there: too
-    # short for the clock, and mostly the program's start.
+    # short for the clock, and mostly the start of a program loaded from a
+    # .COM file, which costs less than a listing's: no division.
     for com in TST8080 8080PRE; do
         if [ -f "$root/../shared/cpu-tests/$com.COM" ]; then
-            counted "../shared/cpu-tests/$com.COM, --cpu 8080 --cpm" "$start_refs" \
+            counted "../shared/cpu-tests/$com.COM, --cpu 8080 --cpm" - \
                 "$build/as85sim" --cpu 8080 -q --stats --cpm "$root/../shared/cpu-tests/$com.COM"
         fi
     done
