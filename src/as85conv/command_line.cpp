@@ -131,6 +131,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return ExitRefused;
         }
         writeText(output, conversion.text);
+        for (const Refused& note : conversion.notes) err << options.source << ":" << note.line << ": note: " << note.reason << "\n";
     } catch (const FileError& error) {
         err << "as85conv: " << error.what() << "\n";
         return ExitFailure;

@@ -47,6 +47,7 @@ void Converter::walk(bool keepText) {
     conditions_.clear();
     address_ = 0;
     ended_ = false;
+    notes_.clear();
     macros_.clear();
     collecting_.reset();
     frames_.clear();
@@ -129,10 +130,25 @@ std::string Converter::convertLine(std::string_view line) {
     }
     if (skipping) return ";" + text;
 
+    noteBackslashes(tokens.tokens);
     Edit edit{tokens.tokens, s, {}};
     directive(which, edit);
     if (edit.comment) return ";" + text;
     return applied(std::move(text), std::move(edit.replacements));
+}
+
+// MACRO-80 takes a backslash in a string as itself, and so does as85; a
+// source written for an assembler that reads \n as an escape meant a
+// byte that is not there. The line converts as written, with a note.
+void Converter::noteBackslashes(const std::vector<Token>& tokens) {
+    if (dialect_ != Dialect::M80) return;
+    bool backslash = std::any_of(tokens.begin(), tokens.end(), [](const Token& token) {
+        return token.kind == TokenKind::String && token.text.find('\\') != std::string::npos;
+    });
+    if (!backslash) return;
+    std::string note = "a backslash in a string is a plain character in MACRO-80 and here; an escape such as \\n was not meant";
+    if (!current_.origin.empty()) note = std::string("in ").append(current_.origin).append(": ").append(note);
+    notes_.push_back({lineNumber_, note});
 }
 
 Statement Converter::parseStatement(const std::vector<Token>& tokens) const {

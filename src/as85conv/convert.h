@@ -26,6 +26,7 @@ struct Conversion {
     std::string text;              // the converted source; meaningless when refused is not empty
     std::vector<std::size_t> lines;  // for each line of text, the source line it comes from
     std::vector<Refused> refused;  // every line that cannot be converted exactly, in order
+    std::vector<Refused> notes;    // lines converted as written that may not say what their author meant
 };
 
 // Lines end at a line feed (a carriage return before it is kept as the

@@ -203,11 +203,13 @@ private:
     // what the last pass writes
     std::vector<Output> output_;
     std::vector<Refused> refused_;
+    std::vector<Refused> notes_;  // of the pass that ran last
 
     // convert.cpp: the passes and statements
     void walk(bool keepText);
     std::string convertLine(std::string_view line);
     Statement parseStatement(const std::vector<Token>& tokens) const;
+    void noteBackslashes(const std::vector<Token>& tokens);
     void conditional(Directive directive, const std::vector<Token>& t, const Statement& s);
     bool condition(const std::vector<Token>& t, const Statement& s) const;
 

@@ -71,6 +71,7 @@ Conversion Converter::conversion() {
     if (refused_.empty() && !renamed_.empty() && !output_.empty()) noteRenames();
     Conversion result;
     result.refused = std::move(refused_);
+    result.notes = std::move(notes_);
     if (!result.refused.empty()) return result;
     for (const Output& line : output_) {
         result.text += line.text;

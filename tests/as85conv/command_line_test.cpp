@@ -42,6 +42,16 @@ TEST(CommandLine, WritesBesideTheSourceWithAsmForItsExtension) {
     EXPECT_EQ(as85test::readFile(folder + "/LOOP.ASM"), "\tPOP\tB\n");
 }
 
+TEST(CommandLine, NotesGoToStandardErrorAndTheTextIsWritten) {
+    std::string folder = as85test::scratchFolder() + "/notes";
+    std::filesystem::create_directories(folder);
+    as85test::writeFile(folder + "/msg.mac", "\tnop\n\tdb\t'ok\\n'\n");
+    Outcome run = runConverter({"--dialect", "m80", folder + "/msg.mac"});
+    EXPECT_EQ(run.status, as85conv::ExitOk);
+    EXPECT_EQ(run.err.rfind(folder + "/msg.mac:2: note: a backslash", 0), 0u) << run.err;
+    EXPECT_EQ(as85test::readFile(folder + "/msg.asm"), "\tnop\n\t.ASCII\t/ok\\n/\n");
+}
+
 TEST(CommandLine, NeverWritesOverTheSource) {
     std::string folder = as85test::scratchFolder() + "/self";
     std::filesystem::create_directories(folder);

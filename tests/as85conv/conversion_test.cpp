@@ -152,6 +152,20 @@ TEST(Dialects, NamesTheSourceAssemblerTakes) {
     EXPECT_FALSE(convert("\tentry\tx\n", Dialect::M80).refused.empty());
 }
 
+// MACRO-80 and as85 both take a backslash in a string as itself: the line
+// converts as written, with a note that names it; other dialects say nothing.
+TEST(Dialects, BackslashInAMacroEightyStringIsNoted) {
+    as85conv::Conversion result = convert("\tnop\n\tdb\t'a\\n',0\n\tdb\t'\\'\n", Dialect::M80);
+    ASSERT_TRUE(result.refused.empty());
+    EXPECT_EQ(result.text, "\tnop\n\t.BYTE\t'a','\\','n',0\n\t.BYTE\t'\\'\n");
+    ASSERT_EQ(result.notes.size(), 2u);
+    EXPECT_EQ(result.notes[0].line, 2u);
+    EXPECT_EQ(result.notes[1].line, 3u);
+    EXPECT_NE(result.notes[0].reason.find("backslash"), std::string::npos);
+    EXPECT_TRUE(convert("\tdb\t'a\\n',0\n", Dialect::Intel).notes.empty());
+    EXPECT_TRUE(convert("\tif\t0\n\tdb\t'\\'\n\tendif\n", Dialect::M80).notes.empty());
+}
+
 TEST(Dialects, CpmCommentLines) {
     check({"* a comment, in CP/M\n\tNOP\n", ";* a comment, in CP/M\n\tNOP\n", Dialect::Cpm});
 }
