@@ -233,6 +233,7 @@ private:
     std::string emitInner(const Node& node, const Place& place) const;
     static bool overflows(std::uint16_t a, std::uint16_t b, bool subtract);
     Text foldOrRefuse(const Node& node, const Place& place) const;
+    bool namesSymbol(const Node& node) const;
     std::string firstVariable(const Node& node) const;
     std::string emitByte(const Node& node, const Place& place) const;
     std::string emitWord(const Node& node, const Place& place) const;

@@ -258,7 +258,10 @@ bool Converter::overflows(std::uint16_t a, std::uint16_t b, bool subtract) {
 // else a rewrite that is exact for every value, else a refusal.
 Text Converter::foldOrRefuse(const Node& node, const Place& place) const {
     Evaluation e = evaluate(node, place.here);
-    if (e.value && e.constant) return atom(hexNumber(*e.value));
+    // An exact rewrite keeps the names a reader knows (H(RAMST) rather than
+    // 20H); numbers alone are folded.
+    bool folds = e.value && e.constant;
+    if (folds && !namesSymbol(node)) return atom(hexNumber(*e.value));
     const std::string& op = node.op;
     if (node.kind == Node::Kind::Binary) {
         auto constantOf = [&](const Node& side) -> std::optional<std::uint16_t> {
@@ -288,10 +291,17 @@ Text Converter::foldOrRefuse(const Node& node, const Place& place) const {
             return {atLeast(emit(*node.left, place), 1) + (op == "SHR" ? "/" : "*") + factor, 1};
         }
     }
+    if (folds) return atom(hexNumber(*e.value));
     std::string name = e.unknown;
     if (name.empty()) name = firstVariable(node);
     throw Refusal("'" + op + "' has no exact equivalent here: " +
                   (name.empty() ? std::string("an operand is not a constant") : "'" + name + "' is not a constant"));
+}
+
+bool Converter::namesSymbol(const Node& node) const {
+    if (node.kind == Node::Kind::Symbol) return true;
+    if (node.kind == Node::Kind::Paren && instructionValue(*node.left)) return false;
+    return (node.left && namesSymbol(*node.left)) || (node.right && namesSymbol(*node.right));
 }
 
 std::string Converter::firstVariable(const Node& node) const {

@@ -93,7 +93,11 @@ TEST(Operators, AreRewrittenExactlyOrFolded) {
         {"X:\tLXI\tH,X OR 0\n\tLXI\tD,0 XOR X+1\n", "X:\tLXI\tHL,X\n\tLXI\tDE,X+1\n"},
         // SHR and * share a level and work from the left.
         {"X:\tLXI\tH,3*X SHR 8\n", "X:\tLXI\tHL,H(3*X)\n"},
-        // Operands known at conversion time are folded.
+        // Operands known at conversion time are folded, unless an exact
+        // rewrite keeps the names.
+        {"RAMST\tEQU\t2000H\n\tMVI\tA,RAMST SHR 8\n\tMVI\tB,RAMST AND 0FFH\n\tLXI\tH,RAMST SHL 1\n",
+         "RAMST\t=\t2000H\n\tMVI\tA,H(RAMST)\n\tMVI\tB,L(RAMST)\n\tLXI\tHL,RAMST*2\n"},
+        {"N\tEQU\t0F0H\n\tMVI\tA,NOT N\n", "N\t=\t0F0H\n\tMVI\tA,L(0FF0FH)\n"},
         {"N\tEQU\t10\n\tMVI\tA,N AND 0CH\n", "N\t=\t10.\n\tMVI\tA,8\n"},
         {"\tLXI\tH,1 SHL 15\n", "\tLXI\tHL,8000H\n"},
         {"\tMVI\tA,NOT 0\n", "\tMVI\tA,L(0FFFFH)\n"},

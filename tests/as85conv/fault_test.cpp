@@ -44,7 +44,8 @@ TEST(Faults, SetOfItsOwnNameFoldsWithTheValueAboveTheLine) {
         const char* expected;
     };
     const Case cases[] = {
-        {"V\tSET\t1\nV\tSET\tV SHL 1\n", "V\t=\t1\nV\t=\t2\n"},
+        // SHL by a constant is rewritten exactly and keeps the name.
+        {"V\tSET\t1\nV\tSET\tV SHL 1\n", "V\t=\t1\nV\t=\tV*2\n"},
         {"V\tSET\t1\nV\tSET\tV XOR 1\n", "V\t=\t1\nV\t=\t0\n"},
         {"FLAGS\tSET\t1\nFLAGS\tSET\tFLAGS OR 4\n", "FLAGS\t=\t1\nFLAGS\t=\t5\n"},
         {"V\tSET\t3\nV\tSET\tV EQ 3\n", "V\t=\t3\nV\t=\t0FFFFH\n"},
