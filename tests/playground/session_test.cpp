@@ -126,6 +126,17 @@ TEST(Convert, GivesTheTextOrEveryRefusalByLine) {
     EXPECT_EQ(pg_convert("", "z80"), -1);
 }
 
+// Nesting deep enough to overflow the stack once reached the page too: it
+// is refused by its line there as on the command line.
+TEST(Convert, DeepExpressionIsRefusedNotACrash) {
+    const std::string deep = "        MVI A," + std::string(6000, '(') + "1" + std::string(6000, ')') + "\n";
+    ASSERT_EQ(pg_convert(deep.c_str(), "intel"), 1);
+    EXPECT_EQ(std::string(pg_conversion()).rfind("1: the line is longer than the 1024 characters", 0), 0U) << pg_conversion();
+    const std::string nested = "        MVI A," + std::string(65, '(') + "1" + std::string(65, ')') + "\n";
+    ASSERT_EQ(pg_convert(nested.c_str(), "intel"), 1);
+    EXPECT_NE(std::string(pg_conversion()).find("nests deeper than 64"), std::string::npos) << pg_conversion();
+}
+
 }  // namespace
 
 namespace {
