@@ -427,7 +427,7 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
         break;
     case 0x76:  // HLT: PC stays past it, for the return address
         c.halted = true;
-        lookUp();
+        lookUp();  // run() returns Halted unless an interrupt comes
         break;
 
     case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x36: case 0x3E:  // MVI
@@ -619,7 +619,7 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
     case 0xFB:  // EI: interrupts are taken again after the next instruction
         c.ie = true;
         c.eiDelay = true;
-        lookUp();
+        lookUp();  // an interrupt held back until now is taken after the next instruction
         break;
     case 0xF3: c.ie = false; break;  // DI
 
@@ -638,7 +638,7 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
     // SIM: bit 3 (MSE) enables setting the masks from bits 2-0, bit 4 resets
     // the RST 7.5 latch, bit 6 (SOE) enables setting SOD from bit 7.
     case 0x30:
-        lookUp();
+        lookUp();  // a line just unmasked may be due
         if (c.a & 0x08) c.masks = c.a & 0x07;
         if (c.a & 0x10) c.rst75Pending = false;
         if (c.a & 0x40) {
