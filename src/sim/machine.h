@@ -57,13 +57,25 @@ enum class Stop : std::uint8_t {
 // A set of addresses, one bit each.
 class Breakpoints {
 public:
-    void set(Word address) { bits_[address >> 6] |= std::uint64_t{1} << (address & 63); }
-    void clear(Word address) { bits_[address >> 6] &= ~(std::uint64_t{1} << (address & 63)); }
-    void clearAll() { bits_.fill(0); }
+    void set(Word address) {
+        count_ += has(address) ? 0 : 1;
+        bits_[address >> 6] |= std::uint64_t{1} << (address & 63);
+    }
+    void clear(Word address) {
+        count_ -= has(address) ? 1 : 0;
+        bits_[address >> 6] &= ~(std::uint64_t{1} << (address & 63));
+    }
+    void clearAll() {
+        bits_.fill(0);
+        count_ = 0;
+    }
     bool has(Word address) const { return (bits_[address >> 6] >> (address & 63)) & 1; }
+    // No address is set: a run need not look at PC between instructions.
+    bool empty() const { return count_ == 0; }
 
 private:
     std::array<std::uint64_t, MemorySize / 64> bits_{};
+    unsigned count_ = 0;  // addresses set
 };
 
 class Machine {

@@ -210,7 +210,8 @@ Ending Session::runUntil(std::uint64_t budget, std::optional<Return> back) {
             }
             continue;
         }
-        const Stop stop = machine.run(untilNextEvent(end) - machine.tStates, &breakpoints);
+        // Without breakpoints the machine need not look at PC between instructions.
+        const Stop stop = machine.run(untilNextEvent(end) - machine.tStates, breakpoints.empty() ? nullptr : &breakpoints);
         if (cpmExit_) {
             ending = Ending::CpmExit;
             break;

@@ -188,3 +188,26 @@ TEST(Cpm, TheStubsServeTheBdosAndEndTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run passes the breakpoints to the machine only when one is set, so the
+// set must know when it is empty whatever order addresses come and go in.
+TEST(Breakpoints, KnowWhenNoneIsSet) {
+    sim::Breakpoints breakpoints;
+    EXPECT_TRUE(breakpoints.empty());
+    breakpoints.set(0x1000);
+    breakpoints.set(0x1000);
+    breakpoints.set(0xFFFF);
+    EXPECT_FALSE(breakpoints.empty());
+    breakpoints.clear(0x1000);
+    breakpoints.clear(0x2000);  // never set
+    EXPECT_FALSE(breakpoints.empty());
+    breakpoints.clear(0xFFFF);
+    EXPECT_TRUE(breakpoints.empty());
+    breakpoints.set(0x0000);
+    breakpoints.clearAll();
+    EXPECT_TRUE(breakpoints.empty());
+}
+
+}  // namespace
