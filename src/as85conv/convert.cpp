@@ -134,7 +134,8 @@ std::string Converter::convertLine(std::string_view line) {
     Edit edit{tokens.tokens, s, {}};
     directive(which, edit);
     if (edit.comment) return ";" + text;
-    return applied(std::move(text), std::move(edit.replacements));
+    std::string out = applied(std::move(text), std::move(edit.replacements));
+    return keepCommentColumn(line, tokens.commentStart, std::move(out));
 }
 
 // MACRO-80 takes a backslash in a string as itself, and so does as85; a

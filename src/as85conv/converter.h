@@ -267,6 +267,7 @@ private:
     // writing.cpp
     void writeLabel(Edit& edit, bool asLabel) const;
     static std::string applied(std::string text, std::vector<Replacement> replacements);
+    static std::string keepCommentColumn(std::string_view line, std::size_t commentStart, std::string out);
     void noteRenames();
     Conversion conversion();
 };

@@ -67,6 +67,37 @@ void Converter::noteRenames() {
     if (first.size() > MaxLineLength) refused_.push_back({1, "the list of renamed names does not fit in the first line"});
 }
 
+namespace {
+
+// The column a position shows at, with tabs every eight columns.
+std::size_t columnAt(std::string_view text, std::size_t end) {
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < end; ++i) column = text[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+    return column;
+}
+
+}  // namespace
+
+// A comment aligned with blanks stays in its column when the statement
+// before it grows or shrinks: blanks before it are taken away or added, one
+// always left. Tabs keep it in place by themselves within a tab stop.
+std::string Converter::keepCommentColumn(std::string_view line, std::size_t commentStart, std::string out) {
+    if (commentStart >= line.size()) return out;
+    std::size_t at = out.size() - (line.size() - commentStart);
+    std::size_t blanks = 0;
+    while (blanks < at && out[at - blanks - 1] == ' ') ++blanks;
+    if (blanks == 0 || (blanks < at && out[at - blanks - 1] == '\t')) return out;
+    std::size_t wanted = columnAt(line, commentStart);
+    std::size_t now = columnAt(out, at);
+    if (now > wanted) {
+        std::size_t take = std::min(now - wanted, blanks - 1);
+        out.erase(at - take, take);
+    } else if (now < wanted) {
+        out.insert(at, wanted - now, ' ');
+    }
+    return out;
+}
+
 Conversion Converter::conversion() {
     if (refused_.empty() && !renamed_.empty() && !output_.empty()) noteRenames();
     Conversion result;

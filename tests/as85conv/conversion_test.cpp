@@ -170,6 +170,18 @@ TEST(Dialects, BackslashInAMacroEightyStringIsNoted) {
     EXPECT_TRUE(convert("\tif\t0\n\tdb\t'\\'\n\tendif\n", Dialect::M80).notes.empty());
 }
 
+// A comment aligned with blanks keeps its column; one blank always stays.
+TEST(Text, CommentsKeepTheirColumn) {
+    const Case cases[] = {
+        {"        LXI     H,0     ; c\n", "        LXI     HL,0    ; c\n"},
+        {"        PUSH    PSW ; c\n", "        PUSH    AF  ; c\n"},
+        {"        LXI     H,0 ; c\n", "        LXI     HL,0 ; c\n"},
+        {"        MVI     A,10    ; c\n", "        MVI     A,10.   ; c\n"},
+        {"\tLXI\tH,0\t; c\n", "\tLXI\tHL,0\t; c\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
 TEST(Dialects, CpmCommentLines) {
     check({"* a comment, in CP/M\n\tNOP\n", ";* a comment, in CP/M\n\tNOP\n", Dialect::Cpm});
 }
