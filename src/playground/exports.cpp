@@ -1,5 +1,6 @@
 #include "playground/exports.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "as85conv/convert.h"
 #include "playground/assembly.h"
 #include "platform/numbers.h"
+#include "playground/json.h"
 #include "playground/session.h"
 #include "sim/disassembler.h"
 
@@ -16,8 +18,26 @@ namespace {
 // page shows one program at a time.
 playground::Assembly lastAssembly;
 playground::Session session;
-std::string reply;  // the string the last call that returns one handed out
 std::string conversion;  // what pg_convert made: the text or its refusals
+
+// Each function that returns a string hands out its own buffer, so that the
+// string stays valid until the next call of the same function, whatever is
+// called in between.
+std::string partReply;
+std::string loadReply;
+std::string stateReply;
+std::string stackReply;
+std::string eventsReply;
+std::string conversionReply;
+
+// A budget of T-states from the page's number: converting a negative, NaN
+// or too large double to an integer is undefined, so those are clamped
+// (nothing to spend, or as good as no end).
+std::uint64_t budgetOf(double budget) {
+    if (std::isnan(budget) || budget <= 0) return 0;
+    constexpr double Largest = 0x1p63;
+    return budget >= Largest ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(budget);
+}
 
 sim::Model modelOf(int model) {
     return model == 8080 ? sim::Model::I8080 : sim::Model::I8085;
@@ -33,12 +53,8 @@ void addField(std::string& json, const char* name, std::uint64_t value) {
 void addText(std::string& json, const char* name, const std::string& text) {
     json += json.size() > 1 ? ",\"" : "\"";
     json += name;
-    json += "\":\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') json += '\\';
-        json += c;
-    }
-    json += '"';
+    json += "\":";
+    playground::appendJsonString(json, text);
 }
 
 }  // namespace
@@ -52,17 +68,19 @@ int pg_assemble(const char* source, const char* fileName) {
 
 const char* pg_assembly_part(int part) {
     switch (part) {
-        case 0: return lastAssembly.console.c_str();
-        case 1: return lastAssembly.listing.c_str();
-        case 2: return lastAssembly.hex.c_str();
-        case 3: return lastAssembly.intelHex.c_str();
-        case 4: return lastAssembly.intelHexLog.c_str();
-        case 5: return lastAssembly.diagnostics.c_str();
-        default: return "";
+        case 0: partReply = lastAssembly.console; break;
+        case 1: partReply = lastAssembly.listing; break;
+        case 2: partReply = lastAssembly.hex; break;
+        case 3: partReply = lastAssembly.intelHex; break;
+        case 4: partReply = lastAssembly.intelHexLog; break;
+        case 5: partReply = lastAssembly.diagnostics; break;
+        default: partReply.clear();
     }
+    return partReply.c_str();
 }
 
 const char* pg_load(int model) {
+    std::string& reply = loadReply;
     reply.clear();
     for (const std::string& reason : session.load(lastAssembly.listing, lastAssembly.start, modelOf(model))) {
         reply += reason;
@@ -80,21 +98,22 @@ int pg_step() {
 }
 
 int pg_run(double budget) {
-    return static_cast<int>(session.run(static_cast<std::uint64_t>(budget)));
+    return static_cast<int>(session.run(budgetOf(budget)));
 }
 
 int pg_step_over(double budget) {
-    return static_cast<int>(session.stepOver(static_cast<std::uint64_t>(budget)));
+    return static_cast<int>(session.stepOver(budgetOf(budget)));
 }
 
 int pg_step_out(double budget) {
-    return static_cast<int>(session.runToReturn(static_cast<std::uint64_t>(budget)));
+    return static_cast<int>(session.runToReturn(budgetOf(budget)));
 }
 
 const char* pg_state() {
     const sim::Machine& m = session.machine;
     const sim::Cpu& cpu = m.cpu;
     const sim::Word at = session.simulator.shownPc();
+    std::string& reply = stateReply;
     reply.clear();
     reply += '{';
     const struct {
@@ -117,6 +136,7 @@ const char* pg_state() {
 
 const char* pg_stack(int count) {
     const sim::Machine& m = session.machine;
+    std::string& reply = stackReply;
     reply.clear();
     reply += '[';
     auto address = m.cpu.sp;
@@ -166,6 +186,7 @@ void pg_set_sid(int level) {
 }
 
 const char* pg_events() {
+    std::string& reply = eventsReply;
     reply.clear();
     for (const playground::PortEvent& event : session.takeEvents()) {
         reply += std::to_string(event.tStates);
@@ -197,7 +218,8 @@ int pg_convert(const char* source, const char* dialect) {
 }
 
 const char* pg_conversion() {
-    return conversion.c_str();
+    conversionReply = conversion;
+    return conversionReply.c_str();
 }
 
 int pg_read_number(const char* text, int max) {
