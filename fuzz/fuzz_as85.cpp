@@ -4,46 +4,23 @@
 // second run must repeat the first's console, listing and hex file exactly,
 // so that state left over from the previous input shows up as a difference,
 // and the object writer is fuzzed along.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "invariants.h"
 
-namespace {
-
-const std::string& workFolder() {
-    static const std::string folder = [] {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("as85-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return folder;
-}
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "as85 invariant broken: %s\n", what.c_str());
-    std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr const char* Target = "as85";
     std::string_view source(reinterpret_cast<const char*>(data), size);
-    as85fuzz::Outcome first = as85fuzz::assembleBytes(source, workFolder());
+    as85fuzz::Outcome first = as85fuzz::assembleBytes(source, as85fuzz::workFolder());
     std::string fault = as85fuzz::checkInvariants(first);
-    if (!fault.empty()) fail(fault);
-    as85fuzz::Outcome second = as85fuzz::assembleBytes(source, workFolder(), true);
+    if (!fault.empty()) as85fuzz::fail(Target, fault);
+    as85fuzz::Outcome second = as85fuzz::assembleBytes(source, as85fuzz::workFolder(), true);
     if (second.status != first.status || second.console != first.console || second.listing != first.listing ||
         second.hex != first.hex) {
-        fail("the run with the object writer gave other output");
+        as85fuzz::fail(Target, "the run with the object writer gave other output");
     }
     fault = as85fuzz::checkObjectFile(second);
-    if (!fault.empty()) fail(fault);
+    if (!fault.empty()) as85fuzz::fail(Target, fault);
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "invariants.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "as85/driver.h"
@@ -296,6 +300,75 @@ std::string checkObjectFile(const Outcome& outcome) {
                std::to_string(hexBytes.size() / 2) + " bytes)";
     }
     return {};
+}
+
+const std::string& workFolder() {
+    // Never destroyed, so that the removal at exit can still name it.
+    static const std::string* const folder = [] {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("as85-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(workFolder(), ignored);
+        });
+        return new std::string(path.string());
+    }();
+    return *folder;
+}
+
+void fail(const char* target, const std::string& what) {
+    std::fprintf(stderr, "%s: rule broken: %s\n", target, what.c_str());
+    std::abort();
+}
+
+const std::string& smallProgramListing() {
+    static const std::string path = [] {
+        constexpr std::string_view Source =
+            "COUNT   = 5\n"
+            "        JMP START\n"
+            "TABLE:  .WORD START,LOOP,TWICE\n"
+            "        .ASCII /OK/\n"
+            "START:  LXI SP,0FF00H\n"
+            "        MVI B,COUNT\n"
+            "LOOP:   CALL TWICE\n"
+            "        OUT 1\n"
+            "        IN 2\n"
+            "        RST 1\n"
+            "        DCR B\n"
+            "        JNZ LOOP\n"
+            "        EI\n"
+            "        HLT\n"
+            "        JMP START\n"
+            "TWICE:  ADD A\n"
+            "        RET\n"
+            "        .END START\n";
+        const std::string folder = workFolder() + "/small";
+        std::filesystem::create_directories(folder);
+        const Outcome outcome = assembleBytes(Source, folder);
+        if (outcome.console.find(" No errors.") == std::string::npos) fail("setup", "the small program has errors");
+        return folder + "/F.LST";
+    }();
+    return path;
+}
+
+std::map<std::uint16_t, std::uint8_t> listedBytes(std::string_view listing) {
+    std::map<std::uint16_t, std::uint8_t> bytes;
+    std::vector<std::string_view> lines;
+    if (!splitLines(listing, lines)) return bytes;
+    std::size_t i = 0;
+    while (i < lines.size() && !lines[i].empty()) ++i;
+    for (++i; i < lines.size() && !lines[i].empty(); ++i) {
+        std::string_view line = lines[i];
+        if (line.size() < FieldColumns || !isHexRun(line.substr(2, 4))) continue;
+        auto address = static_cast<std::uint16_t>(std::strtoul(std::string(line.substr(2, 4)).c_str(), nullptr, 16));
+        for (std::size_t column : ByteColumns) {
+            if (!isHexRun(line.substr(column, 2)) || line[column] == ' ') break;
+            bytes[address++] =
+                static_cast<std::uint8_t>(std::strtoul(std::string(line.substr(column, 2)).c_str(), nullptr, 16));
+        }
+    }
+    return bytes;
 }
 
 }  // namespace as85fuzz

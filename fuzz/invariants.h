@@ -7,6 +7,8 @@
 // the seed corpus and every input that ever broke one of them.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -37,5 +39,20 @@ std::string checkInvariants(const Outcome& outcome);
 // data records and point into them, and the data records carry exactly the
 // bytes of the hex file, in order.
 std::string checkObjectFile(const Outcome& outcome);
+
+// What every fuzz target shares: a folder of the process's own under the
+// temporary folder for the files it writes, and the report of a broken rule,
+// which aborts so that libFuzzer (or the replay) stops at the input.
+const std::string& workFolder();
+[[noreturn]] void fail(const char* target, const std::string& what);
+
+// A small program's listing, assembled once into a folder of its own:
+// a call, a loop, ports, labels, a table and a start after .END, for the
+// targets that drive the simulator. Returns the listing's path.
+const std::string& smallProgramListing();
+
+// The bytes a listing's body shows, by address (columns 3-6 the address,
+// 8-9, 11-12 and 14-15 the bytes from there on).
+std::map<std::uint16_t, std::uint8_t> listedBytes(std::string_view listing);
 
 }  // namespace as85fuzz

@@ -91,7 +91,7 @@ sanitized_tests() {
             ctest --test-dir build-test-sanitize --output-on-failure -j "$jobs"
 }
 
-fuzz_seconds=${AS85_FUZZ_SECONDS:-60}
+fuzz_seconds=${AS85_FUZZ_SECONDS:-105}
 
 stage release  "Release build, warnings as errors; every test"       release_tests
 stage tidy     "clang-tidy over the sources the build compiles"      clang_tidy

@@ -140,18 +140,21 @@ int convert(const Options& options, std::ostream& err) {
                                      ", below the image's first address " + hexWord(from) + " (--from)");
         }
     }
+    bool hex = options.command == "ihex";
+    // Intel HEX carries the start; an operand of .END whose value the
+    // listing does not give is refused rather than left out.
+    if (hex && !listing.start.unreadable.empty()) image.refusals.push_back(listing.start.unreadable);
     if (!image.refusals.empty()) {
         for (const std::string& refusal : image.refusals) err << "as85lst: " << refusal << '\n';
         err << "as85lst: " << listingName << ": nothing written\n";
         return ExitFailure;
     }
-    bool hex = options.command == "ihex";
     std::string outputName = options.output.value_or(besideListing(listingName, hex ? ".IHX" : ".BIN"));
     std::error_code sameError;
     if (std::filesystem::equivalent(outputName, listingName, sameError)) {
         throw FileError(outputName + " is the listing itself; name another output with -o");
     }
-    writeWhole(outputName, hex ? intelHex(image.bytes) : binaryImage(image.bytes, options.fill.value_or(0xFF), from));
+    writeWhole(outputName, hex ? intelHex(image.bytes, listing.start.address) : binaryImage(image.bytes, options.fill.value_or(0xFF), from));
     return ExitOk;
 }
 

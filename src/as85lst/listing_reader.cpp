@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
+#include "as85lst/start_address.h"
 #include "output/listing_layout.h"
 
 namespace as85lst {
@@ -69,7 +71,7 @@ std::vector<std::string_view> splitLines(std::string_view content, const std::st
 
 // cell -> [ =] (hex4 | ****) [ "E] ' ' name; cells start at multiples of 26
 // and are padded with blanks up to the next cell.
-void checkSymbolLine(std::string_view line, const std::string& at) {
+void readSymbolLine(std::string_view line, const std::string& at, std::vector<Symbol>& symbols) {
     std::size_t pos = 0;
     for (;;) {
         bool cellOk = line.size() >= pos + SymbolCellPrefix && (line[pos] == ' ' || line[pos] == '=') &&
@@ -84,6 +86,14 @@ void checkSymbolLine(std::string_view line, const std::string& at) {
         }
         std::size_t end = pos + SymbolCellPrefix;
         while (end < line.size() && isNameChar(line[end])) ++end;
+        Symbol symbol;
+        symbol.name = std::string(line.substr(pos + SymbolCellPrefix, end - pos - SymbolCellPrefix));
+        if (line.substr(pos + 1, 4) != "****") {
+            symbol.value = static_cast<std::uint16_t>(hexField(line.substr(pos + 1, 4), "", at).value_or(0));
+        }
+        symbol.kind = line[pos + 5];
+        symbol.assigned = line[pos] == '=';
+        symbols.push_back(std::move(symbol));
         if (end == line.size()) return;
         std::size_t next = (end + SymbolCellAlign - 1) / SymbolCellAlign * SymbolCellAlign;
         if (line.substr(end, next - end).find_first_not_of(' ') != std::string_view::npos || next >= line.size()) {
@@ -164,7 +174,7 @@ Listing readListing(std::string_view content, const std::string& name) {
     // has its 16 columns of fields, so the next empty line opens the trailer.
     std::size_t i = 0;
     while (i < lines.size() && !lines[i].empty()) {
-        checkSymbolLine(lines[i], at(i));
+        readSymbolLine(lines[i], at(i), listing.symbols);
         ++i;
     }
     if (i == lines.size()) {
@@ -188,6 +198,7 @@ Listing readListing(std::string_view content, const std::string& name) {
         throw NotAListing(at(i + 1) + "not an as85 listing: expected \" No errors.\" or the number of errors");
     }
     listing.errorCount = *count;
+    listing.start = readStart(listing);
     listing.countFileLine = i + 2;
 
     std::uint64_t lettered = static_cast<std::uint64_t>(std::count_if(

@@ -30,8 +30,30 @@ struct BodyLine {
     bool continuation() const { return address.has_value() && text.empty(); }
 };
 
+// A cell of the symbol table at the head of the listing.
+struct Symbol {
+    std::string name;
+    std::optional<std::uint16_t> value;  // nullopt for ****, a name never defined
+    char kind = ' ';                     // ' ' absolute, '"' relocatable, 'E' external
+    bool assigned = false;               // '=': given by an assignment, not a label
+};
+
+// Where the program starts, as the operand of .END (the last line the
+// assembler read) says. The operand is read as the assembler reads an
+// expression (+ - * /, parentheses, H( ) and L( ), numbers, character
+// constants and absolute names of the symbol table); one the listing
+// cannot give the value of exactly (the location counter, a relocatable
+// or external name, a line with an error letter) gives no address but the
+// reason, so that a loader can refuse it rather than guess.
+struct Start {
+    std::optional<std::uint16_t> address;
+    std::string unreadable;  // "NAME:LINE: why"; empty when the address was read or .END has no operand
+};
+
 struct Listing {
     std::string name;  // the file's name, for messages
+    std::vector<Symbol> symbols;  // in the order of the table: by name
+    Start start;
     std::vector<BodyLine> lines;
     std::uint64_t errorCount = 0;   // as the trailer states it
     std::size_t countFileLine = 0;  // the trailer's line that states it

@@ -268,6 +268,9 @@ std::string endingText(sim::Ending ending, const Session& session) {
 
 int simulate(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
     const ProgramImage image = load(options);
+    if (!options.start && !options.cpm && !image.startUnreadable.empty()) {
+        throw LoadError(image.startUnreadable + " (give the start with --start)");
+    }
     const std::uint16_t fileStart = options.cpm ? sim::CpmProgramStart : image.start.value_or(image.lowest.value_or(0));
     const std::uint16_t start = options.start ? address(*options.start, image, fileStart, "--start") : fileStart;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> dumps;

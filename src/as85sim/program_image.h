@@ -24,6 +24,7 @@ struct ProgramImage {
     std::array<std::uint8_t, MemorySize> memory{};  // addresses no file fills hold 00
     std::optional<std::uint16_t> lowest;           // the lowest address a byte was loaded at
     std::optional<std::uint16_t> start;            // where the file says the program starts
+    std::string startUnreadable;                   // why a listing's .END operand gives no start, if it does not
     std::map<std::string, std::uint16_t> symbols;  // every absolute symbol of a listing, by name
     std::map<std::uint16_t, std::string> labels;   // a label of each address that has one
     std::set<std::uint16_t> statements;            // where a listing's statements with bytes begin
@@ -36,15 +37,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The bytes, symbols and start (the symbol or number after .END) of an
-// as85 listing. Refused as the companion refuses it: bytes of the
+// The bytes, symbols and start (the operand of .END, as the companion's
+// listing reader reads it) of an as85 listing. Refused as the companion refuses it: bytes of the
 // relocatable section, words marked relocatable or external, two bytes at
 // one address, and, unless allowErrors, a listing that counts errors.
 ProgramImage loadListing(std::string_view content, const std::string& name, bool allowErrors);
 
-// Data records at their addresses; a start address record (type 03 or 05)
-// gives the start. Extended address records must keep the data below
-// 10000H. The file must end with its end-of-file record.
+// The bytes and start of an Intel HEX file, read as the companion's reader
+// reads it (as85lst/intel_hex.h): records that overlap are refused.
 ProgramImage loadIntelHex(std::string_view content, const std::string& name);
 
 // content placed from address at on; refused when it would run past FFFFH.

@@ -3,7 +3,6 @@
 // text a reply carries the page's parser reads it back unchanged.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -13,9 +12,9 @@ inline void appendJsonString(std::string& json, std::string_view text) {
     json += '"';
     for (char c : text) {
         if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
-            json += escaped;
+            json += "\\u00";
+            json += "0123456789ABCDEF"[(c >> 4) & 0xF];
+            json += "0123456789ABCDEF"[c & 0xF];
             continue;
         }
         if (c == '"' || c == '\\') json += '\\';

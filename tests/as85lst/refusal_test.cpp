@@ -84,6 +84,27 @@ TEST_P(ByteRefusal, SaysWhereAndWhyAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Listings, ByteRefusal, ::testing::ValuesIn(ByteRefusals),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Intel HEX carries the start, so an operand of .END whose value the
+// listing does not give is refused there; a binary image has no start.
+TEST(StartRefusal, AnEndOperandTheListingCannotGiveWritesNoIntelHex) {
+    std::string folder = scratchFolder();
+    writeFile(folder + "/L.LST", crlf(" 0000  GO\n"
+                                      "\n"
+                                      "  0000 76       GO:     HLT\n"
+                                      "                        .END .\n"
+                                      "\n"
+                                      " No errors.\n"
+                                      "\n"));
+    auto run = runTool({"ihex", folder + "/L.LST"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("L.LST:4: the start address after .END cannot be read: the location counter '.' is not "
+                           "in the listing"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/L.IHX"));
+    EXPECT_EQ(runTool({"bin", folder + "/L.LST"}).status, 0);
+}
+
 TEST(ForceConverts, ListingWithErrorsButNotRelocation) {
     std::string folder = scratchFolder();
     writeFile(folder + "/L.LST", crlf(ByteRefusals[4].listing));

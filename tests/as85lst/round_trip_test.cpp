@@ -81,14 +81,38 @@ TEST(RoundTrip, EveryExampleIsConvertedOrRefusedForAReason) {
     EXPECT_GT(converted, 0u) << "no example could be converted, so nothing was checked";
 }
 
-TEST(RoundTrip, RecordsHoldTheListingsBytesAtTheirAddresses) {
+// Where the example says it starts: the address of the listing line that
+// defines the label after its .END (every example ends with .END LABEL).
+std::uint16_t startOf(const Example& example) {
+    const std::string source = readFile(example.folder + "/" + example.sourceFile);
+    const std::size_t end = source.rfind(".END ");
+    const std::size_t labelAt = source.find_first_not_of(' ', end + 5);
+    const std::string label = source.substr(labelAt, source.find_first_of(" \r\n;", labelAt) - labelAt);
+    const std::string listing = readFile(example.folder + "/" + example.name + ".LST");
+    for (std::size_t at = listing.find('\n'); at != std::string::npos; at = listing.find('\n', at + 1)) {
+        if (listing.compare(at + 17, label.size() + 1, label + ":") == 0) {
+            return static_cast<std::uint16_t>(std::stoul(listing.substr(at + 3, 4), nullptr, 16));
+        }
+    }
+    ADD_FAILURE() << "no line defines " << label;
+    return 0;
+}
+
+TEST(RoundTrip, RecordsHoldTheListingsBytesAtTheirAddressesAndTheStart) {
     for (const Example& example : examples()) {
         if (!loadable(example)) continue;
         SCOPED_TRACE(example.name);
         auto records = lsttest::readIntelHex(readFile(example.folder + "/" + example.name + ".IHX"));
-        ASSERT_FALSE(records.empty());
+        ASSERT_GE(records.size(), 2u);
+        // The start address record (type 03: segment 0000, then the
+        // address) stands just before the end record.
+        const auto& start = records[records.size() - 2];
+        const std::uint16_t expected = startOf(example);
+        EXPECT_EQ(start.type, 3);
+        EXPECT_EQ(start.data, (std::vector<std::uint8_t>{0, 0, static_cast<std::uint8_t>(expected >> 8),
+                                                          static_cast<std::uint8_t>(expected & 0xFF)}));
         lsttest::Bytes fromRecords;
-        for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+        for (std::size_t i = 0; i + 2 < records.size(); ++i) {
             const auto& record = records[i];
             EXPECT_EQ(record.type, 0);
             EXPECT_GE(record.data.size(), 1u);
