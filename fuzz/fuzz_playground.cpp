@@ -63,7 +63,7 @@ struct Handed {
     const char* pointer = nullptr;
     std::string held;
 };
-enum Returns { Part, Load, State, Events, Conversion, Count };
+enum Returns { Part, Load, State, Stack, Events, Conversion, Count };
 Handed handed[Count];
 
 void hand(Returns which, const char* pointer) {
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Calls calls(data, size);
     for (Handed& h : handed) h = {};
     for (int n = 0; n < 64 && !calls.done(); ++n) {
-        switch (calls.byte() % 18) {
+        switch (calls.byte() % 21) {
             case 0: {
                 const unsigned pick = calls.byte();
                 const std::string source = pick % 4 == 3 ? calls.text() : Sources[pick % 4];
@@ -127,7 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 pg_convert(source.c_str(), Dialects[calls.byte() % 5]);
                 break;
             }
-            default: hand(Conversion, pg_conversion()); break;
+            case 17: hand(Conversion, pg_conversion()); break;
+            case 18: pg_step_out(calls.budget()); break;
+            case 19: hand(Stack, pg_stack(calls.number() % 64)); break;
+            default: {
+                const std::string text = calls.text();
+                const int max = calls.number();
+                const int value = pg_read_number(text.c_str(), max);
+                if (value < -1 || (value >= 0 && value > max)) {
+                    as85fuzz::fail(Target, "pg_read_number gave " + std::to_string(value) + " above " +
+                                               std::to_string(max));
+                }
+            }
         }
         for (const Handed& h : handed) {
             if (h.pointer != nullptr && std::strcmp(h.pointer, h.held.c_str()) != 0) {

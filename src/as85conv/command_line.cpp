@@ -33,7 +33,8 @@ constexpr const char* Usage =
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
-    "Exit status: 0 converted, 1 lines refused, 2 failure.\n";
+    "Exit status: 0 converted, 1 lines refused, 2 failure, 4 standard output\n"
+    "could not be written.\n";
 
 using platform::UsageError;
 

@@ -51,7 +51,8 @@ constexpr const char* Usage =
     "\n"
     "ihex and bin refuse bytes of the relocatable section, words marked relocatable\n"
     "or external, two bytes at one address, and (without --force) a listing with\n"
-    "errors. Exit status: 0 done, 1 diag found errors, 2 failure.\n";
+    "errors. Exit status: 0 done, 1 diag found errors, 2 failure, 4 standard\n"
+    "output could not be written.\n";
 
 using platform::UsageError;
 

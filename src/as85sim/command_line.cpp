@@ -77,7 +77,7 @@ constexpr const char* Usage =
     "\n"
     "Exit status: 0 the run ended and every expectation held, 1 an expectation\n"
     "failed, 2 bad command line or a file that cannot be loaded, 3 the run\n"
-    "reached --max-cycles.\n";
+    "reached --max-cycles, 4 standard output could not be written.\n";
 
 using platform::UsageError;
 
