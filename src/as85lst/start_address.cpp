@@ -1,5 +1,6 @@
 #include "as85lst/start_address.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -165,11 +166,9 @@ private:
 // the body with text; its labels come first.
 Start readStart(const Listing& listing) {
     Start start;
-    const BodyLine* last = nullptr;
-    for (const BodyLine& line : listing.lines) {
-        if (!line.continuation()) last = &line;
-    }
-    if (last == nullptr) return start;
+    const auto last = std::find_if(listing.lines.rbegin(), listing.lines.rend(),
+                                   [](const BodyLine& line) { return !line.continuation(); });
+    if (last == listing.lines.rend()) return start;
     Tokens tokens(last->text);
     std::optional<std::string> word = tokens.name();
     while (word && tokens.take(':')) word = tokens.name();
