@@ -7,6 +7,19 @@
 
 namespace as85lst {
 
+namespace {
+
+// The names the listing's symbol table shows as never defined (****).
+std::set<std::string> undefinedNames(const Listing& listing) {
+    std::set<std::string> names;
+    for (const Symbol& symbol : listing.symbols) {
+        if (!symbol.value) names.insert(symbol.name);
+    }
+    return names;
+}
+
+}  // namespace
+
 std::vector<SourceLine> readSourceLines(std::string_view content) {
     std::vector<SourceLine> lines;
     std::size_t editorLine = 1;
@@ -32,7 +45,7 @@ std::vector<std::string> diagnostics(const Listing& listing, const std::string& 
     std::vector<std::string> found;
     std::vector<std::string_view> statements;  // the text of each statement line
     std::vector<std::size_t> editorLines;      // and the editor's line it is on
-    const std::set<std::string> undefined;
+    const std::set<std::string> undefined = undefinedNames(listing);
     std::size_t next = 0;  // the source line that the next statement line shows
     std::size_t editorLine = 0;
     for (const BodyLine& line : listing.lines) {

@@ -146,7 +146,7 @@ const Case Cases[] = {
      ":060000000100030005767B\n"
      ":00000001FF\n",
      std::string("\x01\x00\x03\x00\x05\x76", 6),
-     "PROG.ASM:3: error U: undefined symbol\n"
+     "PROG.ASM:3: error U: undefined symbol Z\n"
      "PROG.ASM:3: error V: value out of range\n"
      "PROG.ASM:4: error H: MOV with M as both operands (the code of HLT)\n",
      1},
@@ -285,9 +285,9 @@ TEST(DiagnosticLines, CountedAsAnEditorCountsThem) {
                          "\t.END\n";
     Diagnosed run = diagnose(source);
     EXPECT_EQ(run.out, "PROG.ASM:1: error H: MOV with M as both operands (the code of HLT)\n"
-                       "PROG.ASM:2: error U: undefined symbol\n"
+                       "PROG.ASM:2: error U: undefined symbol XXXXXX\n"
                        "PROG.ASM:3: error H: MOV with M as both operands (the code of HLT)\n"
-                       "PROG.ASM:4: error U: undefined symbol\n");
+                       "PROG.ASM:4: error U: undefined symbol Q\n");
     EXPECT_EQ(run.status, 1);
 }
 
