@@ -1,29 +1,6 @@
 #include "as85sim/numbers.h"
 
-#include "platform/numbers.h"
-
 namespace as85sim {
-
-std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max) {
-    unsigned radix = 16;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-    } else if (!text.empty() && (text.back() == 'H' || text.back() == 'h')) {
-        text.remove_suffix(1);
-    } else if (!text.empty() && text.back() == '.') {
-        text.remove_suffix(1);
-        radix = 10;
-    }
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        int digit = platform::hexDigitValue(c);
-        if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
-        value = value * radix + static_cast<unsigned>(digit);
-        if (value > max) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
 
 std::optional<std::uint64_t> readCount(std::string_view text, std::uint64_t max) {
     if (text.empty() || text.size() > 19) return std::nullopt;

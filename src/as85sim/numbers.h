@@ -1,8 +1,6 @@
 // Counts and hex digits for the simulator. A number a user gives (an
 // address, a byte, a word) is read by the one rule of platform/numbers.h;
-// readNumber here reads the hex fields the loader finds in a listing, where
-// FF00 is a number. Counts (T-states, instructions) are decimal, as people
-// count them.
+// counts (T-states, instructions) are decimal, as people count them.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +9,6 @@
 #include <string_view>
 
 namespace as85sim {
-
-// nullopt when text is not such a number or is above max.
-std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max);
 
 // Decimal digits only, at most max.
 std::optional<std::uint64_t> readCount(std::string_view text, std::uint64_t max);
