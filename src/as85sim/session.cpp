@@ -155,10 +155,12 @@ namespace {
 
 // The pairs and flags a check names, as the processor's manual names them;
 // AF is A over F, as PUSH PSW stores them.
+// cppcheck sees no use of the members: they are read through named() and
+// the switches below, which it does not follow into the template.
 struct PairAccess {
-    const char* name;
-    std::uint16_t (*get)(const sim::Cpu&);
-    void (*set)(sim::Cpu&, std::uint16_t);
+    const char* name;  // cppcheck-suppress unusedStructMember
+    std::uint16_t (*get)(const sim::Cpu&);  // cppcheck-suppress unusedStructMember
+    void (*set)(sim::Cpu&, std::uint16_t);  // cppcheck-suppress unusedStructMember
 };
 
 constexpr std::array<PairAccess, 6> Pairs = {{
@@ -175,7 +177,7 @@ constexpr std::array<PairAccess, 6> Pairs = {{
 }};
 
 struct FlagBit {
-    const char* name;
+    const char* name;  // cppcheck-suppress unusedStructMember
     std::uint8_t bit;
 };
 
