@@ -16,12 +16,15 @@ namespace {
 
 constexpr const char* Target = "conv_text";
 
-// Lines end at a line feed; a Ctrl-Z ends the text; a last line without a
-// line feed still counts.
+// Lines end at a line feed, or at a carriage return in a text without line
+// feeds (a CR-only file); a Ctrl-Z ends the text; a last line without its
+// end still counts.
 std::size_t lineCount(std::string_view text) {
     text = text.substr(0, text.find('\x1A'));
-    auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    return count + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    const char end =
+        text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos ? '\r' : '\n';
+    auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), end));
+    return count + (!text.empty() && text.back() != end ? 1 : 0);
 }
 
 // A line that a macro or a repeated block generated ends in a comment
