@@ -266,32 +266,63 @@ std::string endingText(sim::Ending ending, const Session& session) {
     return "Stopped.";
 }
 
-int simulate(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    const ProgramImage image = load(options);
+// What the command line asks of a run, read against the loaded program:
+// where it starts, the memory to show at the end, and the checks.
+struct Plan {
+    std::uint16_t start = 0;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> dumps;
+    std::vector<Check> settings;
+    std::vector<Check> expectations;
+};
+
+Plan planFor(const Options& options, const ProgramImage& image) {
     if (!options.start && !options.cpm && !image.startUnreadable.empty()) {
         throw LoadError(image.startUnreadable + " (give the start with --start)");
     }
+    Plan plan;
     const std::uint16_t fileStart = options.cpm ? sim::CpmProgramStart : image.start.value_or(image.lowest.value_or(0));
-    const std::uint16_t start = options.start ? address(*options.start, image, fileStart, "--start") : fileStart;
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> dumps;
+    plan.start = options.start ? address(*options.start, image, fileStart, "--start") : fileStart;
     for (const std::string& text : options.dumps) {
-        std::optional<std::pair<std::uint16_t, std::uint16_t>> range = readRange(text, image.symbols, start);
+        std::optional<std::pair<std::uint16_t, std::uint16_t>> range = readRange(text, image.symbols, plan.start);
         if (!range) {
             throw UsageError("--dump takes ADDR-ADDR, not '" + text + "'");
         }
         if (range->second < range->first) throw UsageError("--dump " + text + ": the range ends below its start");
-        dumps.push_back(*range);
+        plan.dumps.push_back(*range);
     }
-    std::vector<Check> settings;
-    std::vector<Check> expectations;
     try {
-        std::transform(options.settings.begin(), options.settings.end(), std::back_inserter(settings),
+        std::transform(options.settings.begin(), options.settings.end(), std::back_inserter(plan.settings),
                        [&image](const std::string& text) { return parseSetting(text, image.symbols); });
-        std::transform(options.expectations.begin(), options.expectations.end(), std::back_inserter(expectations),
+        std::transform(options.expectations.begin(), options.expectations.end(), std::back_inserter(plan.expectations),
                        [&image](const std::string& text) { return parseExpectation(text, image.symbols); });
     } catch (const CheckError& error) {
         throw UsageError(error.what());
     }
+    return plan;
+}
+
+// The exit status of a run that ended: a runaway first, then the first
+// failed expectation; each reason gets its line on err.
+int statusOf(const Options& options, std::optional<sim::Ending> ending, const std::vector<Check>& expectations,
+             const CheckedState& state, std::ostream& err) {
+    int status = ExitOk;
+    if (ending == sim::Ending::Budget) {
+        err << "as85sim: " << options.program << ": no end after " << options.maxCycles
+            << " T-states: the program may loop forever (--max-cycles N sets the limit)\n";
+        status = ExitCycleLimit;
+    }
+    for (const Check& expectation : expectations) {
+        std::string failure = failedExpectation(expectation, state);
+        if (failure.empty()) continue;
+        err << "as85sim: " << options.program << ": " << failure << '\n';
+        if (status == ExitOk) status = ExitExpectation;
+    }
+    return status;
+}
+
+int simulate(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    const ProgramImage image = load(options);
+    const Plan plan = planFor(options, image);
 
     platform::FileWriter logWriter;
     WriterBuffer logBuffer(logWriter);
@@ -304,14 +335,14 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
     SessionSettings sessionSettings;
     sessionSettings.model = options.model;
     sessionSettings.cpm = options.cpm;
-    sessionSettings.start = start;
+    sessionSettings.start = plan.start;
     sessionSettings.inputs = options.inputs;
     sessionSettings.interrupts = options.interrupts;
     sessionSettings.maxCycles = options.maxCycles;
     sessionSettings.trace = options.trace;
-    sessionSettings.presets = settings;
+    sessionSettings.presets = plan.settings;
     auto session = std::make_unique<Session>(image, sessionSettings, log, out, err);
-    for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, start, "--break"));
+    for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, plan.start, "--break"));
     CheckedState state = checkedState(*session);
 
     std::optional<sim::Ending> ending;
@@ -326,23 +357,12 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
         out << "PC=" << hex4(session->machine.cpu.pc) << ' ' << session->registers() << '\n'
             << session->machine.instructions << " instructions, " << session->machine.tStates << " T-states\n";
     }
-    for (auto [first, last] : dumps) out << hexDump(session->machine, first, last);
+    for (auto [first, last] : plan.dumps) out << hexDump(session->machine, first, last);
     if (options.log) {
         if (platform::FileError error = logWriter.close()) throw FileError(error.describe());
     }
 
-    int status = ExitOk;
-    if (ending == sim::Ending::Budget) {
-        err << "as85sim: " << options.program << ": no end after " << options.maxCycles
-            << " T-states: the program may loop forever (--max-cycles N sets the limit)\n";
-        status = ExitCycleLimit;
-    }
-    for (const Check& expectation : expectations) {
-        std::string failure = failedExpectation(expectation, state);
-        if (failure.empty()) continue;
-        err << "as85sim: " << options.program << ": " << failure << '\n';
-        if (status == ExitOk) status = ExitExpectation;
-    }
+    const int status = statusOf(options, ending, plan.expectations, state, err);
     if (options.stats) {
         err << "instructions " << session->machine.instructions << ", T-states " << session->machine.tStates << '\n';
     }
