@@ -7,6 +7,7 @@
 #include <string>
 
 #include "as85conv/convert.h"
+#include "conversion_case.h"
 #include "placed_bytes.h"
 
 namespace {
@@ -14,18 +15,8 @@ namespace {
 using as85conv::convert;
 using as85conv::Dialect;
 
-struct Case {
-    const char* source;
-    const char* expected;
-    Dialect dialect = Dialect::Intel;
-};
-
-void check(const Case& c) {
-    as85conv::Conversion result = convert(c.source, c.dialect);
-    ASSERT_TRUE(result.refused.empty()) << c.source << "refused on line " << result.refused[0].line << ": "
-                                        << result.refused[0].reason;
-    EXPECT_EQ(result.text, c.expected) << "from:\n" << c.source;
-}
+using as85convtest::Case;
+using as85convtest::check;
 
 TEST(Macros, ExpandWithTheirArguments) {
     const Case cases[] = {
