@@ -63,17 +63,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// Thrown for a file that cannot be read or written; the message is complete.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-std::string readText(const std::string& path) {
-    std::string text;
-    if (platform::FileError error = platform::readWholeFile(path, text)) throw FileError(error.describe());
-    return text;
-}
+using FileError = platform::FileException;
 
 void writeText(const std::string& path, const std::string& text) {
     if (platform::FileError error = platform::writeWholeFile(path, text)) throw FileError(error.describe());
@@ -123,7 +113,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (sameFile(options.source, output)) {
             throw FileError(output + ": would replace the source itself; name another file with -o");
         }
-        Conversion conversion = convert(readText(options.source), options.dialect);
+        Conversion conversion = convert(platform::readWholeOrFail(options.source), options.dialect);
         if (!conversion.refused.empty()) {
             for (const Refused& refused : conversion.refused) {
                 err << options.source << ":" << refused.line << ": " << refused.reason << "\n";

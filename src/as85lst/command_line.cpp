@@ -102,17 +102,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// Thrown for a file that cannot be read or written; the message is complete.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-std::string readWhole(const std::string& path) {
-    std::string content;
-    if (platform::FileError error = platform::readWholeFile(path, content)) throw FileError(error.describe());
-    return content;
-}
+using FileError = platform::FileException;
 
 // A failed write leaves no file behind: nothing is written, as for a refusal.
 void writeWhole(const std::string& path, const std::string& content) {
@@ -130,7 +120,7 @@ std::string besideListing(const std::string& listing, const char* extension) {
 
 int convert(const Options& options, std::ostream& err) {
     const std::string& listingName = options.operands.front();
-    Listing listing = readListing(readWhole(listingName), listingName);
+    Listing listing = readListing(platform::readWholeOrFail(listingName), listingName);
     MemoryImage image = placeBytes(listing, options.force);
     std::uint16_t from = 0;
     if (options.command == "bin" && !image.bytes.empty()) {
@@ -162,8 +152,8 @@ int convert(const Options& options, std::ostream& err) {
 int diagnose(const Options& options, std::ostream& out) {
     const std::string& listingName = options.operands[0];
     const std::string& sourceName = options.operands[1];
-    Listing listing = readListing(readWhole(listingName), listingName);
-    std::vector<std::string> found = diagnostics(listing, sourceName, readWhole(sourceName));
+    Listing listing = readListing(platform::readWholeOrFail(listingName), listingName);
+    std::vector<std::string> found = diagnostics(listing, sourceName, platform::readWholeOrFail(sourceName));
     for (const std::string& line : found) out << line << '\n';
     return found.empty() ? ExitOk : ExitSourceErrors;
 }

@@ -187,17 +187,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// Thrown for a file that cannot be read or written; the message is complete.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-std::string readWhole(const std::string& path) {
-    std::string content;
-    if (platform::FileError error = platform::readWholeFile(path, content)) throw FileError(error.describe());
-    return content;
-}
+using FileError = platform::FileException;
 
 // The log is a stream for the session, its text handed to a file writer of
 // the platform, which removes the file when writing it fails.
@@ -229,7 +219,7 @@ bool endsWithCom(const std::string& name) {
 // The kind of file is told by --load and --cpm with a .COM name, else by
 // its first character: ':' starts Intel HEX, anything else must be a listing.
 ProgramImage load(const Options& options) {
-    const std::string content = readWhole(options.program);
+    const std::string content = platform::readWholeOrFail(options.program);
     if (options.load) return loadBinary(content, options.program, *options.load);
     if (options.cpm && endsWithCom(options.program)) return loadBinary(content, options.program, sim::CpmProgramStart);
     if (!content.empty() && content[0] == ':') return loadIntelHex(content, options.program);

@@ -74,6 +74,12 @@ FileError readWholeFile(const std::string& name, std::string& content) {
     return {};
 }
 
+std::string readWholeOrFail(const std::string& name) {
+    std::string content;
+    if (FileError error = readWholeFile(name, content)) throw FileException(error.describe());
+    return content;
+}
+
 FileError writeWholeFile(const std::string& name, std::string_view content) {
     FileWriter writer;
     if (FileError error = writer.create(name)) return error;

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <ostream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -54,6 +55,16 @@ FileError readWholeFile(const std::string& name, std::string& content);
 
 // Creates or empties the file and writes content to it.
 FileError writeWholeFile(const std::string& name, std::string_view content);
+
+// For the programs that end on a failed file operation: what() is the whole
+// message, without the program's name.
+class FileException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's bytes, or FileException with the failure described.
+std::string readWholeOrFail(const std::string& name);
 
 // Text streamed to a file through a buffer of its own. The first failure
 // sticks: later writes do nothing and return it, and close() returns it
