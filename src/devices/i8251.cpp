@@ -17,6 +17,7 @@ constexpr Byte CommandInternalReset = 0x40;
 
 // Mode bits.
 constexpr Byte ModeParityEnable = 0x10;
+constexpr Byte ModeSingleSync = 0x80;  // SCS in a synchronous mode word: one SYNC character, not two
 
 }  // namespace
 
@@ -31,6 +32,7 @@ void I8251::reset(std::uint64_t now) {
 // and receiver disabled, /RTS and /DTR high.
 void I8251::initialise() {
     expectMode_ = true;
+    syncToCome_ = 0;
     txEnable_ = false;
     rxEnable_ = false;
     txBufferFull_ = false;
@@ -122,6 +124,13 @@ void I8251::write(unsigned reg, Byte value, std::uint64_t now) {
     if (expectMode_) {
         mode_ = value;
         expectMode_ = false;
+        // A synchronous mode word (baud rate factor 00) is followed by its
+        // SYNC characters, one or two, before the first command.
+        if ((mode_ & 3) == 0) syncToCome_ = (mode_ & ModeSingleSync) != 0 ? 1 : 2;
+        return;
+    }
+    if (syncToCome_ > 0) {
+        --syncToCome_;  // a SYNC character: the hunt that uses it is not modelled
         return;
     }
     command(value);

@@ -2,8 +2,9 @@
 // factor, character length, parity, stop bits) and the command word (TxEN,
 // DTR, RxE, ER, RTS, internal reset), the status with TxRDY, RxRDY, TxEMPTY
 // and the errors, and characters that take the time their frame and the
-// TxC/RxC clock give them. The synchronous modes are not modelled: with a
-// baud rate factor of 00 no character moves.
+// TxC/RxC clock give them. The synchronous modes are not modelled beyond
+// their control words (a mode word of baud rate factor 00 is followed by
+// its SYNC characters before the commands): in them no character moves.
 //
 // Registers (C/D): 0 data, 1 mode or command (write) and status (read).
 // TxC and RxC are one clock here, as a single baud rate generator wires
@@ -60,6 +61,7 @@ private:
 
     bool expectMode_ = true;        // the next control write is the mode word
     Byte mode_ = 0;
+    unsigned syncToCome_ = 0;       // SYNC characters the next control writes are, after a synchronous mode
     bool txEnable_ = false;
     bool rxEnable_ = false;
     bool cts_ = true;               // /CTS as it is now

@@ -173,6 +173,42 @@ TEST_F(I8251Test, CommandDrivesRtsAndDtrLowAndInternalResetWantsAMode) {
     EXPECT_EQ(chip.nextEvent(), 10u);
 }
 
+// After a synchronous mode word the next control writes are its SYNC
+// characters, two unless SCS (bit 7) asks for one; only then come
+// commands. So the usual reset idiom, three 00H and then 40H, leaves the
+// chip waiting for a mode word whether it was waiting for a mode word or
+// for a command when it began.
+TEST_F(I8251Test, SynchronousModeTakesItsSyncCharactersBeforeACommand) {
+    struct Case {
+        const char* name;
+        Byte mode;
+        unsigned syncCharacters;
+    };
+    constexpr Case cases[] = {
+        {"SCS 0: two SYNC characters", 0x00, 2},
+        {"SCS 1: one SYNC character", 0x80, 1},
+    };
+    constexpr Byte SyncLikeACommand = 0x16;  // as a command it would set DTR (/DTR low)
+    for (const Case& c : cases) {
+        I8251 one;
+        one.write(Control, c.mode, 0);
+        for (unsigned i = 0; i < c.syncCharacters; ++i) one.write(Control, SyncLikeACommand, 0);
+        EXPECT_TRUE(one.dtr.level()) << c.name;
+        one.write(Control, 0x02, 0);  // the first command: DTR
+        EXPECT_FALSE(one.dtr.level()) << c.name;
+    }
+    for (const bool waitingForCommand : {false, true}) {
+        I8251 one;
+        if (waitingForCommand) one.write(Control, 0x4E, 0);
+        for (const int idiom : {0x00, 0x00, 0x00, 0x40}) one.write(Control, static_cast<Byte>(idiom), 0);
+        one.write(Control, 0x4D, 0);  // the mode word: x1, 8 bits, 1 stop
+        one.write(Control, 0x03, 0);  // DTR, TxEN
+        one.setCts(false, 0);
+        one.write(Data, 'q', 0);
+        EXPECT_EQ(one.nextEvent(), 10u) << (waitingForCommand ? "from a command" : "from a mode word");
+    }
+}
+
 TEST_F(I8251Test, DsrShowsInStatusBit7) {
     chip.setDsr(false);
     EXPECT_EQ(status() & 0x80, 0x80);
