@@ -139,7 +139,7 @@ UIINIT  = 0BH                   ; IE, RST 7.5 unmasked, 6.5 and 5.5 masked
 
         .ABS
         . = 0
-        LXI SP,MSTACK           ; RESET and RST 0
+RESET:  LXI SP,MSTACK           ; RESET and RST 0
         JMP COLD
         . = 08H
         JMP BRKIN               ; RST 1
@@ -582,4 +582,4 @@ REGS:   .BYTE 0AH,0,0,0,LA,L(UA)
 REGEND:
 REGCNT  = (REGEND-REGS)/REGLEN
 
-        .END
+        .END RESET
