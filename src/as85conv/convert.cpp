@@ -8,6 +8,7 @@
 #include "as85conv/convert.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -70,6 +71,7 @@ void Converter::walk(bool keepText) {
         }
         lineNumber_ = line.line;
         std::string out = line.text;
+        std::vector<std::string> pieces;
         bool beforeEnd = !ended_;
         try {
             // A longer line would be cut by as85 anyway; refusing it first
@@ -78,18 +80,27 @@ void Converter::walk(bool keepText) {
                 throw Refusal("the line is longer than the " + std::to_string(MaxLineLength) +
                               " characters as85 reads in one line");
             }
-            out = convertLine(line.text);
-            if (!line.origin.empty()) out += "\t; line " + std::to_string(line.line) + ", " + line.origin;
-            if (beforeEnd && out.size() > MaxLineLength) {
-                throw Refusal("the converted line is longer than the " + std::to_string(MaxLineLength) +
-                              " characters as85 reads in one line");
+            // A statement may become several lines (a data statement's parts).
+            std::string converted = convertLine(line.text);
+            for (std::size_t start = 0; start <= converted.size();) {
+                std::size_t stop = std::min(converted.find('\n', start), converted.size());
+                pieces.push_back(converted.substr(start, stop - start) + originComment(line));
+                if (beforeEnd && pieces.back().size() > MaxLineLength) {
+                    throw Refusal("the converted line is longer than the " + std::to_string(MaxLineLength) +
+                                  " characters as85 reads in one line");
+                }
+                start = stop + 1;
             }
         } catch (const Refusal& refusal) {
             std::string reason = refusal.what();
             if (!line.origin.empty()) reason = std::string("in ").append(line.origin).append(": ").append(reason);
             if (keepText) refused_.push_back({lineNumber_, reason});
+            pieces = {out};
         }
-        if (keepText) output_.push_back({std::move(out), line.ending, line.line});
+        if (keepText) {
+            std::transform(pieces.begin(), pieces.end(), std::back_inserter(output_),
+                           [&](std::string& piece) { return Output{std::move(piece), line.ending, line.line}; });
+        }
     }
     if (keepText && collecting_) {
         refused_.push_back({collecting_->line, collecting_->word + " without its ENDM"});
@@ -131,11 +142,12 @@ std::string Converter::convertLine(std::string_view line) {
     if (skipping) return ";" + text;
 
     noteBackslashes(tokens.tokens);
-    Edit edit{tokens.tokens, s, {}};
+    Edit edit{tokens.tokens, s, {}, false, {}};
     directive(which, edit);
     if (edit.comment) return ";" + text;
-    std::string out = applied(std::move(text), std::move(edit.replacements));
-    return keepCommentColumn(line, tokens.commentStart, std::move(out));
+    std::string out = keepCommentColumn(line, tokens.commentStart, applied(std::move(text), std::move(edit.replacements)));
+    for (const std::string& next : edit.following) out.append("\n").append(next);
+    return out;
 }
 
 // MACRO-80 takes a backslash in a string as itself, and so does as85; a

@@ -1,6 +1,7 @@
 // Conversion of an Intel-style 8080/8085 source (the Intel assembler's
 // dialect and its CP/M and MACRO-80 cousins) into as85's dialect, one output
-// line for each input line and the expansions of macros after their calls,
+// line for each input line (a data statement's parts take a line each) and
+// the expansions of macros after their calls,
 // on text in memory: the command line and the playground both call convert().
 #pragma once
 

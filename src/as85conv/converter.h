@@ -84,6 +84,8 @@ struct Text {
 };
 
 Text atom(std::string text);
+// What follows a line a macro or a repeated block made: its source line and where it was made.
+std::string originComment(const SourceLine& line);
 // The text, in parentheses unless it binds at least as tightly as `level`.
 std::string atLeast(const Text& t, int level);
 std::string hexNumber(std::uint32_t value);
@@ -118,12 +120,20 @@ struct Edit {
     const Statement& statement;
     std::vector<Replacement> replacements;
     bool comment = false;  // the whole line becomes a comment
+    std::vector<std::string> following;  // lines written after this one, for the same source line
 
     std::pair<std::size_t, std::size_t> operandSpan(std::size_t index) const;
     std::unique_ptr<Node> operand(std::size_t index) const;
     void wantOperands(std::size_t count) const;
     void replaceOperand(std::size_t index, std::string with);
     void replace(const Token& token, std::string with);
+};
+
+// A part of a data statement: characters that go into an .ASCII text, or
+// an item already written for .BYTE or .WORD.
+struct DataPart {
+    bool text = false;
+    std::string content;
 };
 
 // The operation of a line and where it stands, read word by word, with the
@@ -266,6 +276,7 @@ private:
 
     // writing.cpp
     void writeLabel(Edit& edit, bool asLabel) const;
+    void writeData(Edit& edit, const char* itemDirective, const std::vector<DataPart>& parts) const;
     static std::string applied(std::string text, std::vector<Replacement> replacements);
     static std::string keepCommentColumn(std::string_view line, std::size_t commentStart, std::string out);
     void noteRenames();

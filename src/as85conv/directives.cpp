@@ -177,7 +177,6 @@ void Converter::storage(Edit& edit) {
 // M80's DS n,fill places n bytes of fill: the same list of bytes here.
 void Converter::filled(Edit& edit) {
     const Statement& s = edit.statement;
-    const std::vector<Token>& t = edit.tokens;
     for (auto [first, last] : s.operands)
         if (first == last) throw Refusal("an empty operand");
     auto count = edit.operand(0);
@@ -187,12 +186,29 @@ void Converter::filled(Edit& edit) {
     Place place{address_, ""};
     address_ = static_cast<std::uint16_t>(address_ + n);
     writeLabel(edit, true);
-    std::string byte = emitByte(*edit.operand(1), place);
-    std::string list = byte;
-    for (std::uint16_t i = 1; i < n && list.size() <= MaxLineLength; ++i) list.append(",").append(byte);
-    edit.replace(t[s.op], ".BYTE");
-    edit.replacements.push_back({t[s.operands[0].first].begin, t.back().end, list});
+    std::vector<DataPart> parts(n, DataPart{false, emitByte(*edit.operand(1), place)});
+    writeData(edit, ".BYTE", parts);
 }
+
+namespace {
+
+// The characters of a DB string: a run that .ASCII carries and a reader
+// sees (printing characters, blanks, tabs) is a text; any other byte is
+// written as its number, since as85 ends a line at some of them, drops
+// others, and none of them shows.
+void textParts(std::vector<DataPart>& parts, const std::string& chars) {
+    for (char c : chars) {
+        auto code = static_cast<unsigned char>(c);
+        if ((code >= 0x20 && code < 0x7F) || c == '\t') {
+            if (parts.empty() || !parts.back().text) parts.push_back({true, ""});
+            parts.back().content += c;
+        } else {
+            parts.push_back({false, hexNumber(code)});
+        }
+    }
+}
+
+}  // namespace
 
 // DB (unit 1) or DW (unit 2). The items are counted before any is written.
 void Converter::data(Edit& edit, int unit) {
@@ -212,20 +228,7 @@ void Converter::data(Edit& edit, int unit) {
     std::uint16_t start = address_;
     address_ = static_cast<std::uint16_t>(address_ + bytes);
 
-    const Token& opToken = t[s.op];
-    if (s.operands.size() == 1 && isText(s.operands[0]) && t[s.operands[0].first].text.size() > 1) {
-        const std::string& chars = t[s.operands[0].first].text;
-        for (char c : chars) checkCharacter(c);
-        // Any character but a blank can close an .ASCII text: take one the text lacks.
-        constexpr std::string_view Delimiters = "/\"|!#%&*+-:=?@^~'";
-        std::size_t choice = Delimiters.find_first_not_of(chars);
-        if (choice == std::string_view::npos) throw Refusal("no delimiter for .ASCII is free in this text");
-        char d = Delimiters[choice];
-        edit.replace(opToken, ".ASCII");
-        edit.replace(t[s.operands[0].first], d + chars + d);
-        return;
-    }
-    edit.replace(opToken, unit == 1 ? ".BYTE" : ".WORD");
+    std::vector<DataPart> parts;
     // `$` is the statement's address there, as85's `.` the item's own: the
     // item's offset in the statement makes up the difference.
     std::uint32_t offset = 0;
@@ -235,19 +238,13 @@ void Converter::data(Edit& edit, int unit) {
         offset += isText(item) ? static_cast<std::uint32_t>(token.text.size()) : static_cast<std::uint32_t>(unit);
         if (isText(item)) {
             if (token.text.empty()) throw Refusal("an empty string in " + s.opName);
-            std::string chars;
-            for (char c : token.text) {
-                checkCharacter(c);
-                if (!chars.empty()) chars += ",";
-                chars.append("'").append(1, c).append("'");
-            }
-            edit.replace(token, chars);
+            textParts(parts, token.text);
             continue;
         }
         auto node = parseExpression(t, item.first, item.second);
-        std::string value = unit == 1 ? emitByte(*node, place) : emitWord(*node, place);
-        edit.replacements.push_back({token.begin, t[item.second - 1].end, value});
+        parts.push_back({false, unit == 1 ? emitByte(*node, place) : emitWord(*node, place)});
     }
+    writeData(edit, unit == 1 ? ".BYTE" : ".WORD", parts);
 }
 
 void Converter::end(Edit& edit) {

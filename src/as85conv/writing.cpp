@@ -43,6 +43,93 @@ void Converter::writeLabel(Edit& edit, bool asLabel) const {
     if (s.labelColons > 0) edit.replacements.push_back({edit.tokens[1].begin, s.colonEnd, asLabel ? ":" : ""});
 }
 
+std::string originComment(const SourceLine& line) {
+    if (line.origin.empty()) return "";
+    return "\t; line " + std::to_string(line.line) + ", " + line.origin;
+}
+
+namespace {
+
+// The column a position shows at, with tabs every eight columns.
+std::size_t columnAt(std::string_view text, std::size_t end) {
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < end; ++i) column = text[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+    return column;
+}
+
+// Any character but a blank or a tab closes an .ASCII text; these are the
+// ones a reader takes for a delimiter, in the order they are tried.
+constexpr std::string_view Delimiters = "/\"|!#%&*+-:=?@^~'";
+
+// The least room a data line is given, whatever its line holds besides.
+constexpr std::size_t LeastRoom = 16;
+
+}  // namespace
+
+// A data statement's parts, each on lines of its own kind: a text of two
+// characters or more as .ASCII, the items between texts as .BYTE (.WORD);
+// a part longer than a line has room for goes on over lines of the same
+// kind. The first line keeps the label and the comment; the lines after it
+// stand where the statement's operation stood.
+void Converter::writeData(Edit& edit, const char* itemDirective, const std::vector<DataPart>& parts) const {
+    const std::vector<Token>& t = edit.tokens;
+    const Statement& s = edit.statement;
+    const std::string& line = current_.text;
+    const Token& op = t[s.op];
+    std::size_t operandsBegin = t[s.operands[0].first].begin;
+    std::size_t operandsEnd = t.back().end;
+    std::size_t column = columnAt(line, op.begin);
+    bool tabs = column % 8 == 0 && line.find('\t') < op.begin;
+    std::string indent = tabs ? std::string(column / 8, '\t') : std::string(column, ' ');
+    std::string separator = line.substr(op.end, operandsBegin - op.end);
+    std::size_t suffix = originComment(current_).size();
+    // The first line's label may grow by its colon and the operation by a few letters.
+    std::size_t used = operandsBegin + 8 + (line.size() - operandsEnd) + suffix;
+    std::size_t firstRoom = std::max(LeastRoom, MaxLineLength > used ? MaxLineLength - used : 0);
+    std::size_t room = std::max(LeastRoom, MaxLineLength - (indent.size() + 6 + separator.size() + suffix));
+
+    struct DataLine {
+        std::string directive;
+        std::string operands;
+    };
+    std::vector<DataLine> lines;
+    auto roomOf = [&](std::size_t index) { return index == 0 ? firstRoom : room; };
+    auto item = [&](const std::string& text) {
+        bool fits = !lines.empty() && lines.back().directive == itemDirective &&
+                    lines.back().operands.size() + 1 + text.size() <= roomOf(lines.size() - 1);
+        if (fits) {
+            lines.back().operands.append(",").append(text);
+        } else {
+            lines.push_back({itemDirective, text});
+        }
+    };
+    for (const DataPart& part : parts) {
+        if (!part.text) {
+            item(part.content);
+            continue;
+        }
+        std::size_t free = Delimiters.find_first_not_of(part.content);
+        if (part.content.size() < 2 || free == std::string_view::npos) {
+            // A character constant holds any character; an apostrophe is written three times.
+            for (char c : part.content) item(c == '\'' ? "'''" : std::string("'") + c + "'");
+            continue;
+        }
+        char d = Delimiters[free];
+        for (std::size_t at = 0; at < part.content.size();) {
+            std::size_t take = std::min(part.content.size() - at, roomOf(lines.size()) - 2);
+            lines.push_back({".ASCII", d + part.content.substr(at, take) + d});
+            at += take;
+        }
+    }
+    edit.replace(op, lines[0].directive);
+    edit.replacements.push_back({operandsBegin, operandsEnd, lines[0].operands});
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string next = indent;
+        next.append(lines[i].directive).append(separator).append(lines[i].operands);
+        edit.following.push_back(std::move(next));
+    }
+}
+
 // The spans replaced from the right, so that the earlier ones keep their places.
 std::string Converter::applied(std::string text, std::vector<Replacement> replacements) {
     std::sort(replacements.begin(), replacements.end(), [](const Replacement& a, const Replacement& b) { return a.begin > b.begin; });
@@ -66,17 +153,6 @@ void Converter::noteRenames() {
     first += first.empty() ? "; " + note : "\t; " + note;
     if (first.size() > MaxLineLength) refused_.push_back({1, "the list of renamed names does not fit in the first line"});
 }
-
-namespace {
-
-// The column a position shows at, with tabs every eight columns.
-std::size_t columnAt(std::string_view text, std::size_t end) {
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < end; ++i) column = text[i] == '\t' ? (column / 8 + 1) * 8 : column + 1;
-    return column;
-}
-
-}  // namespace
 
 // A comment aligned with blanks stays in its column when the statement
 // before it grows or shrinks: blanks before it are taken away or added, one

@@ -2,10 +2,12 @@
 // and as85's: each row a short source and the exact text it becomes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "as85conv/convert.h"
 #include "conversion_case.h"
+#include "placed_bytes.h"
 
 namespace {
 
@@ -26,12 +28,12 @@ TEST(Directives, BecomeAssignmentsAndDataDirectives) {
         {"V\tSET\t1\nV\tSET\tV+1\n", "V\t=\t1\nV\t=\tV+1\n"},
         {"\tDB\t'Hello'\n", "\t.ASCII\t/Hello/\n"},
         {"\tDB\t'a/b'\n", "\t.ASCII\t\"a/b\"\n"},
-        {"\tDB\t'It''s',0\n", "\t.BYTE\t'I','t',''','s',0\n"},
+        {"\tDB\t'It''s',0\n", "\t.ASCII\t/It's/\n\t.BYTE\t0\n"},
         {"\tDB\t-1,255,'A'+1\n", "\t.BYTE\tL(-1),255.,'A'+1\n"},
         {"\tDW\t$,1234H,'AB'\n", "\t.WORD\t.,1234H,4142H\n"},
         // $ is the statement's address in every item; as85's '.' is the item's own.
         {"\tDW\t$,$+2\n", "\t.WORD\t.,(.-2)+2\n"},
-        {"\tDB\t1,$,'AB',$\n", "\t.BYTE\t1,(.-1),'A','B',(.-4)\n"},
+        {"\tDB\t1,$,'AB',$\n", "\t.BYTE\t1,(.-1)\n\t.ASCII\t/AB/\n\t.BYTE\t(.-4)\n"},
         {"START:\tNOP\n\tEND\tSTART\n", "START:\tNOP\n\t.END\tSTART\n"},
         // as85 reads nothing after .END: those lines stay as they were.
         {"\tEND\nnot even a statement\n", "\t.END\nnot even a statement\n"},
@@ -152,7 +154,7 @@ TEST(Dialects, NamesTheSourceAssemblerTakes) {
 TEST(Dialects, BackslashInAMacroEightyStringIsNoted) {
     as85conv::Conversion result = convert("\tnop\n\tdb\t'a\\n',0\n\tdb\t'\\'\n", Dialect::M80);
     ASSERT_TRUE(result.refused.empty());
-    EXPECT_EQ(result.text, "\tnop\n\t.BYTE\t'a','\\','n',0\n\t.BYTE\t'\\'\n");
+    EXPECT_EQ(result.text, "\tnop\n\t.ASCII\t/a\\n/\n\t.BYTE\t0\n\t.BYTE\t'\\'\n");
     ASSERT_EQ(result.notes.size(), 2u);
     EXPECT_EQ(result.notes[0].line, 2u);
     EXPECT_EQ(result.notes[1].line, 3u);
@@ -195,3 +197,50 @@ TEST(Text, CarriageReturnsAloneEndLines) {
 }
 
 }  // namespace
+
+// A string with bytes beside it is written as .ASCII and .BYTE parts, each
+// on a line of its own; the first keeps the label and the comment, the others
+// stand where the operation stood.
+TEST(Data, StringsWithBytesBesideThemBecomeAsciiAndByteParts) {
+    const Case cases[] = {
+        {"MSG:\tDB\t'Hello',13,10,'$'\t; greeting\n", "MSG:\t.ASCII\t/Hello/\t; greeting\n\t.BYTE\t13.,10.,'$'\n"},
+        {"MSG     DB      'OK',0DH,0AH,0\n", "MSG:     .ASCII      /OK/\n        .BYTE      0DH,0AH,0\n"},
+        {"\tDB\t0,'AB',1,'C','D'\r\n", "\t.BYTE\t0\r\n\t.ASCII\t/AB/\r\n\t.BYTE\t1\r\n\t.ASCII\t/CD/\r\n"},
+        // A byte no .ASCII text can carry, or that would not show, is its number.
+        {"\tDB\t'a\fb'\n", "\t.BYTE\t'a',0CH,'b'\n"},
+        {"\tDB\t'ab\x1B[H'\n", "\t.ASCII\t/ab/\n\t.BYTE\t1BH\n\t.ASCII\t/[H/\n"},
+        // A text that holds every delimiter is written a character at a time.
+        {"\tDB\t'/\"|!#%&*+-:=?@^~'''\n", "\t.BYTE\t'/','\"','|','!','#','%','&','*','+','-',':','=','?','@','^','~','''\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+}
+
+// Data longer than a line of as85 goes on over lines of the same kind; the
+// bytes are those of the source.
+TEST(Data, LongerThanALineGoesOnOverLines) {
+    struct Long {
+        std::string source;
+        std::string bytes;  // placed from 0100H
+        Dialect dialect;
+    };
+    const Long cases[] = {
+        {"\tORG\t100H\n\tDB\t'" + std::string(1015, 'x') + "',0\n", std::string(1015, 'x') + '\0', Dialect::Intel},
+        {"\torg\t100h\n\tds\t400,0ffh\n", std::string(400, '\xFF'), Dialect::M80},
+        {"\tORG\t100H\n\tDB\t1" + repeated(",10", 299) + "\n",
+         "\x01" + std::string(299, '\x0A'), Dialect::Intel},
+    };
+    for (const Long& c : cases) {
+        as85conv::Conversion conversion = convert(c.source, c.dialect);
+        ASSERT_TRUE(conversion.refused.empty()) << conversion.refused[0].reason;
+        EXPECT_GT(std::count(conversion.text.begin(), conversion.text.end(), '\n'), 2);
+        as85convtest::Memory expected;
+        for (std::size_t i = 0; i < c.bytes.size(); ++i) expected[0x100 + static_cast<unsigned>(i)] = static_cast<unsigned char>(c.bytes[i]);
+        EXPECT_EQ(as85convtest::placedBytes(as85convtest::convertAndAssemble(c.source, c.dialect)), expected);
+    }
+}
