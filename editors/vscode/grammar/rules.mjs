@@ -1,0 +1,173 @@
+// How each dialect's source text divides into tokens, and which class each
+// token is: the one description of the two dialects' highlighting. build.mjs
+// turns it into TextMate grammars for VS Code; another editor (the
+// playground's) can read the same classes, words and patterns.
+//
+// A dialect is
+//   name, scopeName, nameChars     what a name is made of
+//   tokens   [class, pattern]      the tokens of an operand, tried in order
+//                                  at each place, the first match winning
+//   statements                     what may open a statement, after labels:
+//     {class, words, operands}     a mnemonic or directive from the tables,
+//                                  and which of its operands are registers
+//                                  (an array of patterns, by position)
+// The patterns are Oniguruma/JavaScript regular expression sources; words
+// are matched in any case, patterns as written.
+import { as85Words, intelWords } from './tables.mjs';
+
+// Token classes and the TextMate scope each one takes (the dialect's name is
+// appended to the scope: comment.line.semicolon.as85).
+export const tokenClasses = {
+  comment: 'comment.line.semicolon',
+  ignored: 'comment.line.form-feed',
+  label: 'entity.name.function.label',
+  labelColon: 'punctuation.separator.label',
+  definedName: 'entity.name.constant',
+  macroName: 'entity.name.function.macro',
+  assignment: 'keyword.operator.assignment',
+  mnemonic: 'keyword.mnemonic',
+  directive: 'keyword.other.directive',
+  macroWord: 'keyword.control.macro',
+  register: 'variable.language.register',
+  pair: 'variable.language.register.pair',
+  locationCounter: 'variable.language.location-counter',
+  hex: 'constant.numeric.hex',
+  decimal: 'constant.numeric.decimal',
+  octal: 'constant.numeric.octal',
+  binary: 'constant.numeric.binary',
+  badNumber: 'invalid.illegal.number',
+  character: 'string.quoted.single',
+  string: 'string.quoted.other',
+  stringQuote: 'punctuation.definition.string',
+  unclosed: 'invalid.illegal.unclosed',
+  missingText: 'invalid.illegal.missing-text',
+  byteFunction: 'support.function.byte',
+  operatorWord: 'keyword.operator.word',
+  operator: 'keyword.operator.arithmetic',
+  comma: 'punctuation.separator.comma',
+  parenthesis: 'punctuation.parenthesis',
+  name: 'variable.other.symbol',
+  unknown: 'invalid.illegal.character',
+  dataList: 'meta.statement.data',
+  macroCall: 'meta.statement.macro-call',
+};
+
+// A word of the tables as a pattern: letters in any case, the rest escaped.
+export function wordsPattern(words) {
+  const escape = (word) => word.replace(/[.$?*+()[\]{}|\\^]/g, '\\$&');
+  // Longest first, so that CPE is not read as CP followed by E.
+  return [...words].sort((a, b) => b.length - a.length || a.localeCompare(b)).map(escape).join('|');
+}
+
+// This assembler's dialect. Names take letters, digits, $ . and _; a number
+// starts with a digit and its radix is the upper-case suffix after its run
+// of hex digits (H or none, '.', Q, #), so 10h is the number 10 and the
+// name h, and 1B is a hex number; 'c' is one character with no escapes;
+// .ASCII takes any character but a blank as its delimiter, ';' included.
+function as85Dialect() {
+  const { directives, formats } = as85Words();
+  const reg = '[BCDEHLMA]';
+  const pairs = { PairBDHSP: 'BC|DE|HL|SP', PairImmediate: 'BC|DE|HL|SP', PairBDHAF: 'BC|DE|HL|AF', PairBD: 'BC|DE' };
+  const operandsOf = {
+    RegisterToRegister: [reg, reg],
+    RegisterHigh: [reg],
+    RegisterLow: [reg],
+    RegisterImmediate: [reg],
+    ...Object.fromEntries(Object.entries(pairs).map(([format, names]) => [format, [{ pair: names }]])),
+  };
+  return {
+    name: 'as85',
+    scopeName: 'source.as85',
+    nameChars: 'A-Za-z0-9$._',
+    nameStart: '[A-Za-z$._]',
+    comment: ';',
+    tokens: [
+      ['character', "'.'"],
+      ['unclosed', "'.?"],
+      ['byteFunction', '[HLhl](?=[ \\t]*\\()'],
+      ['decimal', '[0-9][0-9A-Fa-f]*\\.'],
+      ['octal', '[0-9][0-9A-Fa-f]*Q'],
+      ['binary', '[0-9][0-9A-Fa-f]*#'],
+      ['hex', '[0-9][0-9A-Fa-f]*H?'],
+      ['locationCounter', '\\.(?![A-Za-z0-9$._])'],
+      ['name', '[A-Za-z$._][A-Za-z0-9$._]*'],
+      ['operator', '[-+*/]'],
+      ['comma', ','],
+      ['parenthesis', '[()]'],
+      ['unknown', '[^ \\t]'],
+    ],
+    // .ASCII reads its own operand: the text between two equal delimiters.
+    delimitedText: '.ASCII',
+    labelColons: ':',
+    locationAssignment: '\\.',
+    assignment: true,
+    statements: [
+      ...Object.entries(formats).map(([format, words]) => ({ class: 'mnemonic', words, operands: operandsOf[format] ?? [] })),
+      { class: 'directive', words: directives.filter((word) => word !== '.ASCII'), operands: [] },
+    ],
+    // A statement that opens with none of these words is a list of bytes.
+    otherStatement: 'dataList',
+  };
+}
+
+// The Intel-style dialects the converter reads (Intel, CP/M, MACRO-80).
+// Numbers are decimal unless a suffix in either case says otherwise (H, O or
+// Q, B, D), and their digits must belong to the radix; $ alone is the
+// location counter; strings are quoted with apostrophes or quotation marks,
+// a doubled quote standing for itself; register pairs are B D H SP PSW;
+// operators may be words (MOD, SHL, AND, HIGH ...).
+function intelDialect() {
+  const { forms, directives, macro, operators } = intelWords();
+  const reg = '[BCDEHLMA]';
+  const pairs = { RpAll: 'B|D|H|SP', RpWord: 'B|D|H|SP', RpStack: 'B|D|H|PSW', RpIndex: 'B|D' };
+  const operandsOf = {
+    RR: [reg, reg],
+    R: [reg],
+    RN: [reg],
+    ...Object.fromEntries(Object.entries(pairs).map(([form, names]) => [form, [{ pair: names }]])),
+  };
+  const end = '(?![A-Za-z0-9?@_$.])';
+  return {
+    name: 'as85-intel',
+    scopeName: 'source.as85-intel',
+    nameChars: 'A-Za-z0-9?@_$.',
+    nameStart: '[A-Za-z?@_.]',
+    comment: ';',
+    tokens: [
+      ['string', "'(?:[^']|'')*'"],
+      ['string', '"(?:[^"]|"")*"'],
+      ['unclosed', '[\'"].*$'],
+      ['hex', `[0-9][0-9A-Fa-f$]*[Hh]${end}`],
+      ['octal', `[0-9][0-7$]*[OoQq]${end}`],
+      ['binary', `[01][01$]*[Bb]${end}`],
+      ['decimal', `[0-9][0-9$]*[Dd]?${end}`],
+      ['badNumber', '[0-9][0-9A-Za-z$]*'],
+      ['locationCounter', `\\$${end}`],
+      ['operatorWord', `(?i:${wordsPattern(operators)})${end}`],
+      ['name', '[A-Za-z?@_.][A-Za-z0-9?@_$.]*'],
+      ['operator', '[-+*/]'],
+      ['comma', ','],
+      ['parenthesis', '[()]'],
+      ['unknown', '[^ \\t]'],
+    ],
+    // MACRO-80 also takes two colons (a public label) and NAME = 5.
+    labelColons: '::?',
+    assignment: true,
+    // Words that name what they define without a colon: NAME EQU 5.
+    definingWords: { definedName: ['EQU', 'SET', 'DEFL', 'ASET'], macroName: ['MACRO'] },
+    // A label needs no colon before a mnemonic or directive, nor (in CP/M)
+    // alone on its line.
+    labelsWithoutColon: true,
+    statements: [
+      ...Object.entries(forms).map(([form, words]) => ({ class: 'mnemonic', words, operands: operandsOf[form] ?? [] })),
+      { class: 'directive', words: directives, operands: [] },
+      { class: 'macroWord', words: macro, operands: [] },
+    ],
+    // A statement that opens with none of these words calls a macro.
+    otherStatement: 'macroCall',
+  };
+}
+
+export function dialects() {
+  return [as85Dialect(), intelDialect()];
+}
