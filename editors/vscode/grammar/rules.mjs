@@ -4,13 +4,21 @@
 // playground's) can read the same classes, words and patterns.
 //
 // A dialect is
-//   name, scopeName, nameChars     what a name is made of
-//   tokens   [class, pattern]      the tokens of an operand, tried in order
-//                                  at each place, the first match winning
+//   name, scopeName                the language's id and the grammar's scope
+//   nameStart, nameChars           what a name starts with and is made of
+//   comment                        the character that starts a comment
+//   tokens   [class, pattern]      the tokens of an operand: the match that
+//                                  starts first wins, the earlier pattern
+//                                  of two that start at the same place
+//   labelColons                    what follows a label's name
 //   statements                     what may open a statement, after labels:
 //     {class, words, operands}     a mnemonic or directive from the tables,
 //                                  and which of its operands are registers
-//                                  (an array of patterns, by position)
+//                                  or pairs (patterns, by position)
+//   otherStatement                 the class of a statement opened otherwise
+// and, where the dialect has them: assignment (NAME = e),
+// locationAssignment (. = e), delimitedText (.ASCII /text/), definingWords
+// (NAME EQU e) and labelsWithoutColon.
 // The patterns are Oniguruma/JavaScript regular expression sources; words
 // are matched in any case, patterns as written.
 import { as85Words, intelWords } from './tables.mjs';
@@ -59,6 +67,18 @@ export function wordsPattern(words) {
   return [...words].sort((a, b) => b.length - a.length || a.localeCompare(b)).map(escape).join('|');
 }
 
+// For each operand form of a table, which of its operands are registers
+// (a pattern) or pairs ({pair: pattern}), by position; a form not named has
+// none. Both dialects name the single registers alike.
+function registerOperands({ twoRegisters, oneRegister, pairs }) {
+  const register = '[BCDEHLMA]';
+  return {
+    [twoRegisters]: [register, register],
+    ...Object.fromEntries(oneRegister.map((form) => [form, [register]])),
+    ...Object.fromEntries(Object.entries(pairs).map(([form, names]) => [form, [{ pair: names }]])),
+  };
+}
+
 // This assembler's dialect. Names take letters, digits, $ . and _; a number
 // starts with a digit and its radix is the upper-case suffix after its run
 // of hex digits (H or none, '.', Q, #), so 10h is the number 10 and the
@@ -66,15 +86,11 @@ export function wordsPattern(words) {
 // .ASCII takes any character but a blank as its delimiter, ';' included.
 function as85Dialect() {
   const { directives, formats } = as85Words();
-  const reg = '[BCDEHLMA]';
-  const pairs = { PairBDHSP: 'BC|DE|HL|SP', PairImmediate: 'BC|DE|HL|SP', PairBDHAF: 'BC|DE|HL|AF', PairBD: 'BC|DE' };
-  const operandsOf = {
-    RegisterToRegister: [reg, reg],
-    RegisterHigh: [reg],
-    RegisterLow: [reg],
-    RegisterImmediate: [reg],
-    ...Object.fromEntries(Object.entries(pairs).map(([format, names]) => [format, [{ pair: names }]])),
-  };
+  const operandsOf = registerOperands({
+    twoRegisters: 'RegisterToRegister',
+    oneRegister: ['RegisterHigh', 'RegisterLow', 'RegisterImmediate'],
+    pairs: { PairBDHSP: 'BC|DE|HL|SP', PairImmediate: 'BC|DE|HL|SP', PairBDHAF: 'BC|DE|HL|AF', PairBD: 'BC|DE' },
+  });
   return {
     name: 'as85',
     scopeName: 'source.as85',
@@ -118,14 +134,11 @@ function as85Dialect() {
 // operators may be words (MOD, SHL, AND, HIGH ...).
 function intelDialect() {
   const { forms, directives, macro, operators } = intelWords();
-  const reg = '[BCDEHLMA]';
-  const pairs = { RpAll: 'B|D|H|SP', RpWord: 'B|D|H|SP', RpStack: 'B|D|H|PSW', RpIndex: 'B|D' };
-  const operandsOf = {
-    RR: [reg, reg],
-    R: [reg],
-    RN: [reg],
-    ...Object.fromEntries(Object.entries(pairs).map(([form, names]) => [form, [{ pair: names }]])),
-  };
+  const operandsOf = registerOperands({
+    twoRegisters: 'RR',
+    oneRegister: ['R', 'RN'],
+    pairs: { RpAll: 'B|D|H|SP', RpWord: 'B|D|H|SP', RpStack: 'B|D|H|PSW', RpIndex: 'B|D' },
+  });
   const end = '(?![A-Za-z0-9?@_$.])';
   return {
     name: 'as85-intel',

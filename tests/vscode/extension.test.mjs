@@ -1,0 +1,218 @@
+// The .vsix the build packaged (AS85_VSIX): its manifest names the
+// language server, the debug adapter and the grammars, every file the
+// manifest points at is in the archive, and the bundled extension, loaded
+// with a stand-in for the editor's API, starts as85lsp and as85sim --dap
+// and completes a launch as the manifest describes it.
+import assert from 'node:assert/strict';
+import childProcess from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { before, test } from 'node:test';
+import { extensionFolder } from '../../editors/vscode/grammar/textmate.mjs';
+
+const require = createRequire(`${extensionFolder}package.json`);
+const yauzl = require('yauzl');
+
+// name -> contents of every file in the archive.
+function readArchive(path) {
+  return new Promise((resolve, reject) => {
+    const files = new Map();
+    yauzl.open(path, { lazyEntries: true }, (error, zip) => {
+      if (error) return reject(error);
+      zip.on('entry', (entry) => {
+        zip.openReadStream(entry, (streamError, stream) => {
+          if (streamError) return reject(streamError);
+          const chunks = [];
+          stream.on('data', (chunk) => chunks.push(chunk));
+          stream.on('end', () => {
+            files.set(entry.fileName, Buffer.concat(chunks));
+            zip.readEntry();
+          });
+        });
+      });
+      zip.on('end', () => resolve(files));
+      zip.on('error', reject);
+      zip.readEntry();
+    });
+  });
+}
+
+let files;
+let manifest;
+const inArchive = (path) => `extension/${path.replace(/^\.\//, '')}`;
+
+before(async () => {
+  assert.ok(process.env.AS85_VSIX, 'AS85_VSIX names the .vsix to check (scripts/vscode-test.sh sets it)');
+  files = await readArchive(process.env.AS85_VSIX);
+  manifest = JSON.parse(files.get('extension/package.json'));
+});
+
+test('the manifest names the languages and their grammars, and the archive holds them', () => {
+  const { languages, grammars, snippets } = manifest.contributes;
+  assert.deepEqual(languages.map((language) => language.id), ['as85', 'as85-intel']);
+  assert.deepEqual(grammars.map((grammar) => [grammar.language, grammar.scopeName]), [
+    ['as85', 'source.as85'],
+    ['as85-intel', 'source.as85-intel'],
+  ]);
+  for (const grammar of grammars) {
+    const packaged = files.get(inArchive(grammar.path));
+    assert.ok(packaged, `${grammar.path} is in the archive`);
+    assert.equal(JSON.parse(packaged).scopeName, grammar.scopeName);
+  }
+  for (const language of languages) {
+    const configuration = JSON.parse(files.get(inArchive(language.configuration)));
+    assert.equal(configuration.comments.lineComment, ';');
+  }
+  for (const snippet of snippets) assert.ok(files.has(inArchive(snippet.path)), snippet.path);
+  assert.ok(files.has(inArchive(manifest.main)), manifest.main);
+  assert.ok(files.has('extension/images/highlighting.png'), "the README's picture");
+  assert.ok(![...files.keys()].some((name) => name.includes('node_modules/')), 'the language client is bundled, not shipped');
+});
+
+test('the manifest names the debug adapter as85sim --dap and its launch attributes', () => {
+  const [debuggerEntry] = manifest.contributes.debuggers;
+  assert.equal(debuggerEntry.type, 'as85');
+  assert.equal(debuggerEntry.program, 'as85sim');
+  assert.deepEqual(debuggerEntry.args, ['--dap']);
+  const launch = debuggerEntry.configurationAttributes.launch;
+  assert.deepEqual(launch.required, ['program']);
+  assert.deepEqual(Object.keys(launch.properties).sort(), ['cpu', 'maxCycles', 'program', 'stopOnEntry']);
+  assert.deepEqual(launch.properties.cpu.enum, ['8085', '8080']);
+  assert.deepEqual(manifest.contributes.breakpoints, [{ language: 'as85' }, { language: 'as85-intel' }]);
+});
+
+test('the settings name the programs and the processor', () => {
+  const properties = manifest.contributes.configuration.properties;
+  assert.equal(properties['as85.server.path'].default, 'as85lsp');
+  assert.equal(properties['as85.simulator.path'].default, 'as85sim');
+  assert.equal(properties['as85.assembler.path'].default, 'as85');
+  assert.deepEqual(properties['as85.cpu'].enum, ['8085', '8080']);
+  assert.deepEqual(properties['as85.dialect'].enum, ['auto', 'as85', 'intel', 'cpm', 'm80']);
+});
+
+// The editor's API as far as the extension and its language client reach
+// it: what the extension registers is kept, the rest answers with inert
+// stand-ins.
+function standInEditor(settings, activeFile) {
+  const seen = { factories: {}, providers: {}, commands: {}, warnings: [], errors: [] };
+  const inert = new Proxy(function () {}, {
+    get: (target, key) => (key === 'then' ? undefined : key === Symbol.toPrimitive ? () => '' : inert),
+    apply: () => inert,
+    construct: () => inert,
+  });
+  class Disposable {
+    constructor(dispose) {
+      this.dispose = dispose ?? (() => {});
+    }
+    static from() {
+      return new Disposable();
+    }
+  }
+  const disposable = () => new Disposable();
+  const api = {
+    version: '1.90.0',
+    Disposable,
+    DebugAdapterExecutable: class {
+      constructor(command, args) {
+        Object.assign(this, { command, args });
+      }
+    },
+    workspace: new Proxy(
+      {
+        getConfiguration: (section) => ({ get: (key) => settings[`${section}.${key}`] }),
+        onDidChangeConfiguration: disposable,
+      },
+      { get: (target, key) => (key in target ? target[key] : inert) },
+    ),
+    window: new Proxy(
+      {
+        activeTextEditor: activeFile && { document: { languageId: 'as85', uri: { scheme: 'file', fsPath: activeFile } } },
+        showWarningMessage: (message) => seen.warnings.push(message),
+        showErrorMessage: (message) => seen.errors.push(message),
+      },
+      { get: (target, key) => (key in target ? target[key] : inert) },
+    ),
+    debug: {
+      registerDebugAdapterDescriptorFactory: (type, factory) => ((seen.factories[type] = factory), disposable()),
+      registerDebugConfigurationProvider: (type, provider) => ((seen.providers[type] = provider), disposable()),
+    },
+    commands: new Proxy(
+      { registerCommand: (name, run) => ((seen.commands[name] = run), disposable()) },
+      { get: (target, key) => (key in target ? target[key] : inert) },
+    ),
+  };
+  return { api: new Proxy(api, { get: (target, key) => (key in target ? target[key] : inert) }), seen };
+}
+
+// Loads the bundle from the archive with the stand-in as 'vscode', and
+// records what it asks child_process to spawn (each spawn fails, as a
+// missing program would).
+async function activateBundle(settings, activeFile) {
+  const folder = mkdtempSync(join(tmpdir(), 'as85-vsix-'));
+  const bundle = join(folder, 'extension.js');
+  writeFileSync(bundle, files.get(inArchive(manifest.main)));
+  const { api, seen } = standInEditor(settings, activeFile);
+  seen.spawned = [];
+  const Module = require('node:module');
+  const load = Module._load;
+  const spawn = childProcess.spawn;
+  Module._load = function (request, ...rest) {
+    return request === 'vscode' ? api : load.call(this, request, ...rest);
+  };
+  childProcess.spawn = (command, args) => {
+    seen.spawned.push([command, ...args]);
+    throw Object.assign(new Error(`spawn ${command} ENOENT`), { code: 'ENOENT' });
+  };
+  try {
+    const extension = createRequire(bundle)(bundle);
+    await extension.activate({ subscriptions: [], extensionPath: folder, asAbsolutePath: (p) => join(folder, p) });
+  } finally {
+    Module._load = load;
+  }
+  return { seen, restore: () => (childProcess.spawn = spawn) };
+}
+
+test('the bundled extension starts as85lsp, or the program its setting names, and says so when it cannot', async () => {
+  for (const [settings, command] of [
+    [{}, 'as85lsp'],
+    [{ 'as85.server.path': '/opt/as85/bin/as85lsp' }, '/opt/as85/bin/as85lsp'],
+  ]) {
+    const { seen, restore } = await activateBundle(settings);
+    restore();
+    assert.deepEqual(seen.spawned, [[command]]);
+    assert.equal(seen.warnings.length, 1);
+    assert.match(seen.warnings[0], new RegExp(`"${command}" did not start`));
+  }
+});
+
+test('the debugger starts as85sim --dap and completes a launch from the settings and the open file', async () => {
+  const source = '/home/student/blink.asm';
+  const { seen, restore } = await activateBundle({ 'as85.simulator.path': '/usr/local/bin/as85sim', 'as85.cpu': '8080' }, source);
+  restore();
+  const adapter = seen.factories.as85.createDebugAdapterDescriptor({});
+  assert.deepEqual([adapter.command, adapter.args], ['/usr/local/bin/as85sim', ['--dap']]);
+
+  const resolve = (launch) => seen.providers.as85.resolveDebugConfiguration(undefined, launch);
+  // [launch as written, what the adapter is given]
+  const cases = [
+    // F5 without a launch.json: the open file, on the settings' processor.
+    [{}, { type: 'as85', request: 'launch', name: 'Run in the simulator', program: source, stopOnEntry: true, cpu: '8080' }],
+    [{ type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085' },
+      { type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085' }],
+    [{ type: 'as85', request: 'launch', name: 'x', cpu: 8085 }, { type: 'as85', request: 'launch', name: 'x', program: source, cpu: '8085' }],
+  ];
+  for (const [launch, expected] of cases) assert.deepEqual(resolve(launch), expected, JSON.stringify(launch));
+  assert.equal(resolve({ type: 'as85', request: 'launch', name: 'x', cpu: 'Z80' }), undefined);
+  assert.match(seen.errors.at(-1), /^as85: "cpu" is Z80/);
+});
+
+test('a launch with nothing to run is refused with a message', async () => {
+  const { seen, restore } = await activateBundle({});
+  restore();
+  assert.equal(seen.providers.as85.resolveDebugConfiguration(undefined, {}), undefined);
+  assert.equal(seen.providers.as85.resolveDebugConfiguration(undefined, { type: 'as85', request: 'launch', name: 'x' }), undefined);
+  // (The language client says on its own that as85lsp did not start.)
+  assert.equal(seen.errors.filter((message) => message.startsWith('as85: ')).length, 2);
+});
