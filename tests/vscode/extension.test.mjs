@@ -1,14 +1,18 @@
 // The .vsix the build packaged (AS85_VSIX): its manifest names the
 // language server, the debug adapter and the grammars, every file the
 // manifest points at is in the archive, and the bundled extension, loaded
-// with a stand-in for the editor's API, starts as85lsp and as85sim --dap
-// and completes a launch as the manifest describes it.
+// with a stand-in for the editor's API, starts as85lsp (speaking the
+// protocol to a stand-in server on its standard input and output) and
+// as85sim --dap, completes a launch as the manifest describes it, and runs
+// the assembler.
 import assert from 'node:assert/strict';
 import childProcess from 'node:child_process';
+import { EventEmitter } from 'node:events';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { PassThrough } from 'node:stream';
 import { before, test } from 'node:test';
 import { extensionFolder } from '../../editors/vscode/grammar/textmate.mjs';
 
@@ -96,7 +100,7 @@ test('the settings name the programs and the processor', () => {
 // it: what the extension registers is kept, the rest answers with inert
 // stand-ins.
 function standInEditor(settings, activeFile) {
-  const seen = { factories: {}, providers: {}, commands: {}, warnings: [], errors: [] };
+  const seen = { factories: {}, providers: {}, commands: {}, warnings: [], errors: [], notes: [], tasks: [], saved: 0 };
   const inert = new Proxy(function () {}, {
     get: (target, key) => (key === 'then' ? undefined : key === Symbol.toPrimitive ? () => '' : inert),
     apply: () => inert,
@@ -119,18 +123,47 @@ function standInEditor(settings, activeFile) {
         Object.assign(this, { command, args });
       }
     },
+    Task: class {
+      constructor(definition, scope, name, source, execution) {
+        Object.assign(this, { definition, name, source, execution });
+      }
+    },
+    ProcessExecution: class {
+      constructor(process, args, options) {
+        Object.assign(this, { process, args, options });
+      }
+    },
+    TaskScope: { Workspace: 2 },
+    tasks: { executeTask: async (task) => seen.tasks.push(task) },
     workspace: new Proxy(
       {
-        getConfiguration: (section) => ({ get: (key) => settings[`${section}.${key}`] }),
+        // getConfiguration().get('as85') is every as85 setting, nested.
+        getConfiguration: (section) => ({
+          get: (key) => {
+            if (section) return settings[`${section}.${key}`];
+            const nested = {};
+            for (const [name, value] of Object.entries(settings)) {
+              const path = name.split('.');
+              if (path[0] !== key) continue;
+              let place = nested;
+              for (const part of path.slice(1, -1)) place = place[part] ??= {};
+              place[path.at(-1)] = value;
+            }
+            return nested;
+          },
+        }),
         onDidChangeConfiguration: disposable,
       },
       { get: (target, key) => (key in target ? target[key] : inert) },
     ),
     window: new Proxy(
       {
-        activeTextEditor: activeFile && { document: { languageId: 'as85', uri: { scheme: 'file', fsPath: activeFile } } },
+        activeTextEditor: activeFile && {
+          document: { languageId: 'as85', uri: { scheme: 'file', fsPath: activeFile }, save: async () => ++seen.saved },
+        },
         showWarningMessage: (message) => seen.warnings.push(message),
         showErrorMessage: (message) => seen.errors.push(message),
+        showInformationMessage: (message) => seen.notes.push(message),
       },
       { get: (target, key) => (key in target ? target[key] : inert) },
     ),
@@ -146,10 +179,42 @@ function standInEditor(settings, activeFile) {
   return { api: new Proxy(api, { get: (target, key) => (key in target ? target[key] : inert) }), seen };
 }
 
+// A language server on the other end of a spawned process's standard input
+// and output: it answers initialize and shutdown, and keeps every message.
+function standInServer(messages) {
+  const server = Object.assign(new EventEmitter(), {
+    stdin: new PassThrough(),
+    stdout: new PassThrough(),
+    stderr: new PassThrough(),
+    pid: 4242,
+    kill: () => true,
+  });
+  const send = (message) => {
+    const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
+    server.stdout.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]));
+  };
+  let received = Buffer.alloc(0);
+  server.stdin.on('data', (chunk) => {
+    received = Buffer.concat([received, chunk]);
+    for (;;) {
+      const headerEnd = received.indexOf('\r\n\r\n');
+      if (headerEnd < 0) return;
+      const length = Number(/Content-Length: (\d+)/i.exec(received.subarray(0, headerEnd).toString())[1]);
+      if (received.length < headerEnd + 4 + length) return;
+      const message = JSON.parse(received.subarray(headerEnd + 4, headerEnd + 4 + length).toString());
+      received = received.subarray(headerEnd + 4 + length);
+      messages.push(message);
+      if (message.method === 'initialize') send({ id: message.id, result: { capabilities: {} } });
+      if (message.method === 'shutdown') send({ id: message.id, result: null });
+    }
+  });
+  return server;
+}
+
 // Loads the bundle from the archive with the stand-in as 'vscode', and
-// records what it asks child_process to spawn (each spawn fails, as a
-// missing program would).
-async function activateBundle(settings, activeFile) {
+// records what it asks child_process to spawn: each spawn fails, as a
+// missing program would, unless a server stands in.
+async function activateBundle(settings, activeFile, server) {
   const folder = mkdtempSync(join(tmpdir(), 'as85-vsix-'));
   const bundle = join(folder, 'extension.js');
   writeFileSync(bundle, files.get(inArchive(manifest.main)));
@@ -163,15 +228,17 @@ async function activateBundle(settings, activeFile) {
   };
   childProcess.spawn = (command, args) => {
     seen.spawned.push([command, ...args]);
+    if (server) return server;
     throw Object.assign(new Error(`spawn ${command} ENOENT`), { code: 'ENOENT' });
   };
+  let extension;
   try {
-    const extension = createRequire(bundle)(bundle);
+    extension = createRequire(bundle)(bundle);
     await extension.activate({ subscriptions: [], extensionPath: folder, asAbsolutePath: (p) => join(folder, p) });
   } finally {
     Module._load = load;
   }
-  return { seen, restore: () => (childProcess.spawn = spawn) };
+  return { seen, extension, restore: () => (childProcess.spawn = spawn) };
 }
 
 test('the bundled extension starts as85lsp, or the program its setting names, and says so when it cannot', async () => {
@@ -185,6 +252,24 @@ test('the bundled extension starts as85lsp, or the program its setting names, an
     assert.equal(seen.warnings.length, 1);
     assert.match(seen.warnings[0], new RegExp(`"${command}" did not start`));
   }
+});
+
+test('the language client tells as85lsp the dialect and the processor, at the start and as settings', async () => {
+  const messages = [];
+  const settings = { 'as85.dialect': 'intel', 'as85.cpu': '8080' };
+  const { seen, extension, restore } = await activateBundle(settings, undefined, standInServer(messages));
+  restore();
+  assert.deepEqual(seen.spawned, [['as85lsp']]);
+  assert.deepEqual(seen.warnings, []);
+  const initialize = messages.find((message) => message.method === 'initialize');
+  assert.deepEqual(initialize.params.initializationOptions, { dialect: 'intel', cpu: '8080' });
+  for (let wait = 0; wait < 100 && !messages.some((m) => m.method === 'workspace/didChangeConfiguration'); ++wait) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  const change = messages.find((message) => message.method === 'workspace/didChangeConfiguration');
+  assert.deepEqual(change?.params.settings, { as85: { dialect: 'intel', cpu: '8080' } });
+  await extension.deactivate();
+  assert.deepEqual(messages.map((message) => message.method).filter((m) => ['shutdown', 'exit'].includes(m)), ['shutdown', 'exit']);
 });
 
 test('the debugger starts as85sim --dap and completes a launch from the settings and the open file', async () => {
@@ -215,4 +300,20 @@ test('a launch with nothing to run is refused with a message', async () => {
   assert.equal(seen.providers.as85.resolveDebugConfiguration(undefined, { type: 'as85', request: 'launch', name: 'x' }), undefined);
   // (The language client says on its own that as85lsp did not start.)
   assert.equal(seen.errors.filter((message) => message.startsWith('as85: ')).length, 2);
+});
+
+test('Assemble the file saves the source and runs the assembler the settings name beside it', async () => {
+  const { seen, restore } = await activateBundle({ 'as85.assembler.path': '/opt/as85/bin/as85' }, '/home/student/blink.asm');
+  restore();
+  await seen.commands['as85.assemble']();
+  assert.equal(seen.saved, 1);
+  assert.deepEqual(seen.tasks.map((task) => ({ ...task.execution })), [
+    { process: '/opt/as85/bin/as85', args: ['blink.asm'], options: { cwd: '/home/student' } },
+  ]);
+
+  const withoutSource = await activateBundle({});
+  withoutSource.restore();
+  await withoutSource.seen.commands['as85.assemble']();
+  assert.deepEqual(withoutSource.seen.tasks, []);
+  assert.match(withoutSource.seen.notes[0], /open an as85 source/);
 });
