@@ -26,4 +26,4 @@ if ! cmp -s tests/web/package-lock.json "$stamp"; then
   cp tests/web/package-lock.json "$stamp"
 fi
 AS85_SITE="$PWD/$web/site" AS85_BIN="$PWD/$native" AS85_ARTIFACTS="$PWD/$web" \
-  node --test tests/web/assembler.test.mjs tests/web/debugger.test.mjs
+  node --test tests/web/assembler.test.mjs tests/web/debugger.test.mjs tests/web/editor.test.mjs

@@ -21,6 +21,15 @@ rm -rf "$site"
 mkdir -p "$site/examples"
 cp -r web/index.html web/style.css web/sw.js web/js "$site/"
 cp "$build"/src/playground/as85.mjs "$build"/src/playground/as85.wasm "$site/"
+# The editor's packages, installed from their lock file (again only when it
+# changed), bundled into one module of the site.
+stamp=web/node_modules/.installed-lock.json
+if ! cmp -s web/package-lock.json "$stamp"; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  cp web/package-lock.json "$stamp"
+fi
+web/node_modules/.bin/esbuild web/bundle/codemirror.js --bundle --format=esm --minify --log-level=warning \
+  --outfile="$site/js/codemirror.js"
 # The examples menu lists every example in the order of their names.
 names=()
 for example in examples/*.asm; do

@@ -39,13 +39,11 @@ std::vector<SourceLine> readSourceLines(std::string_view content) {
     return lines;
 }
 
-std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
-                                     std::string_view sourceContent) {
+std::vector<std::size_t> editorLinesOf(const Listing& listing, const std::string& sourceName,
+                                       std::string_view sourceContent) {
     std::vector<SourceLine> source = readSourceLines(sourceContent);
-    std::vector<std::string> found;
-    std::vector<std::string_view> statements;  // the text of each statement line
-    std::vector<std::size_t> editorLines;      // and the editor's line it is on
-    const std::set<std::string> undefined = undefinedNames(listing);
+    std::vector<std::size_t> editorLines;
+    editorLines.reserve(listing.lines.size());
     std::size_t next = 0;  // the source line that the next statement line shows
     std::size_t editorLine = 0;
     for (const BodyLine& line : listing.lines) {
@@ -62,12 +60,28 @@ std::vector<std::string> diagnostics(const Listing& listing, const std::string& 
                                   ": the listing was made from another version of the source; assemble it again");
             }
             editorLine = source[next].editorLine;
-            statements.push_back(line.text);
-            editorLines.push_back(editorLine);
             ++next;
         }
+        editorLines.push_back(editorLine);
+    }
+    return editorLines;
+}
+
+std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
+                                     std::string_view sourceContent) {
+    const std::vector<std::size_t> lineOf = editorLinesOf(listing, sourceName, sourceContent);
+    std::vector<std::string> found;
+    std::vector<std::string_view> statements;  // the text of each statement line
+    std::vector<std::size_t> editorLines;      // and the editor's line it is on
+    const std::set<std::string> undefined = undefinedNames(listing);
+    for (std::size_t i = 0; i < listing.lines.size(); ++i) {
+        const BodyLine& line = listing.lines[i];
+        if (!line.continuation()) {
+            statements.push_back(line.text);
+            editorLines.push_back(lineOf[i]);
+        }
         if (line.errorLetter != ' ') {
-            found.push_back(sourceName + ":" + std::to_string(editorLine) + ": error " + line.errorLetter + ": " +
+            found.push_back(sourceName + ":" + std::to_string(lineOf[i]) + ": error " + line.errorLetter + ": " +
                             explanation(line.errorLetter, statements.back(), undefined));
         }
     }

@@ -24,6 +24,12 @@ std::vector<SourceLine> readSourceLines(std::string_view content);
 // Each listing line that is not a continuation line belongs to the next
 // line the assembler read; its text must be that line's, or the listing is
 // refused (NotAListing) as made from another version of the source.
+// Returns the editor line of each of listing.lines, a continuation line's
+// being its statement's.
+std::vector<std::size_t> editorLinesOf(const Listing& listing, const std::string& sourceName,
+                                       std::string_view sourceContent);
+
+// One message per error letter, on the editor line of editorLinesOf.
 std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
                                      std::string_view sourceContent);
 

@@ -8,6 +8,8 @@
 
 #include "as85/driver.h"
 #include "as85lst/command_line.h"
+#include "as85lst/diagnostics.h"
+#include "as85lst/listing_reader.h"
 #include "platform/file_failure.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -74,6 +76,22 @@ int runCompanion(const std::vector<std::string>& args, std::string& messages) {
     return status;
 }
 
+std::vector<std::size_t> sourceLinesOf(const std::string& listingText, std::string_view source) {
+    std::vector<std::size_t> lines;
+    try {
+        const as85lst::Listing listing = as85lst::readListing(listingText, "listing");
+        const std::vector<std::size_t> editorLines = as85lst::editorLinesOf(listing, "source", source);
+        for (std::size_t i = 0; i < listing.lines.size(); ++i) {
+            const std::size_t fileLine = listing.lines[i].fileLine;
+            if (lines.size() < fileLine) lines.resize(fileLine);
+            lines[fileLine - 1] = editorLines[i];
+        }
+    } catch (const as85lst::NotAListing&) {
+        lines.clear();
+    }
+    return lines;
+}
+
 }  // namespace
 
 // One folder per process, so that two processes (tests running side by
@@ -110,6 +128,7 @@ Assembly assemble(std::string_view source, std::string_view fileName) {
         result.intelHex = readWhole(intelHexPath);
     }
     runCompanion({"diag", listingPath.string(), sourcePath.string()}, result.diagnostics);
+    result.sourceLines = sourceLinesOf(result.listing, source);
     return result;
 }
 

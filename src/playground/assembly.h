@@ -5,10 +5,12 @@
 // the list of faulty lines, as it would on the command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace playground {
 
@@ -21,6 +23,10 @@ struct Assembly {
     std::string intelHexLog;  // the companion's messages when it refused
     std::string diagnostics;  // "NAME:LINE: error X: meaning", one line per faulty line
     std::optional<std::uint16_t> start;  // the absolute address after .END, if it had one
+    // For each line of the listing file, from its first, the source line it
+    // shows (a continuation line its statement's); 0 for the symbol table
+    // and the trailer. Empty when there is no listing.
+    std::vector<std::size_t> sourceLines;
 };
 
 // fileName names the source (its folder part is ignored, an empty one is

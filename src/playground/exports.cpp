@@ -1,11 +1,14 @@
 #include "playground/exports.h"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "as85conv/convert.h"
+#include "as85lst/listing_reader.h"
 #include "playground/assembly.h"
 #include "platform/numbers.h"
 #include "playground/json.h"
@@ -19,6 +22,7 @@ namespace {
 playground::Assembly lastAssembly;
 playground::Session session;
 std::string conversion;  // what pg_convert made: the text or its refusals
+std::vector<std::size_t> conversionLines;  // and the source line of each line of its text
 
 // Each function that returns a string hands out its own buffer, so that the
 // string stays valid until the next call of the same function, whatever is
@@ -29,6 +33,9 @@ std::string stateReply;
 std::string stackReply;
 std::string eventsReply;
 std::string conversionReply;
+std::string conversionLinesReply;
+std::string lineMapReply;
+std::string hoverReply;
 
 // A budget of T-states from the page's number: converting a negative, NaN
 // or too large double to an integer is undefined, so those are clamped
@@ -55,6 +62,75 @@ void addText(std::string& json, const char* name, const std::string& text) {
     json += name;
     json += "\":";
     playground::appendJsonString(json, text);
+}
+
+std::string numbersSeparatedByBlanks(const std::vector<std::size_t>& numbers) {
+    std::string text;
+    for (std::size_t number : numbers) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(number);
+    }
+    return text;
+}
+
+std::string hexWord(std::uint32_t value) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text = "0000H";
+    for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = Digits[value & 0xF];
+    return text;
+}
+
+// 16 binary digits in groups of four, as a source may write them with #.
+std::string binaryWord(std::uint32_t value) {
+    std::string text;
+    for (int bit = 15; bit >= 0; --bit) {
+        text += (value >> bit & 1) != 0 ? '1' : '0';
+        if (bit % 4 == 0 && bit > 0) text += ' ';
+    }
+    return text + "#";
+}
+
+std::string describeValue(std::uint32_t value) {
+    std::string text = "`";
+    text += hexWord(value);
+    text += "` = ";
+    text += std::to_string(value);
+    text += ". = `";
+    text += binaryWord(value);
+    text += '`';
+    return text;
+}
+
+std::string describeNumber(std::string_view word) {
+    std::optional<std::uint32_t> value = platform::readNumber(word, 0xFFFFFFFF);
+    if (!value) return {};
+    if (*value <= 0xFFFF) return describeValue(*value);
+    return "too large for 16 bits: the assembler keeps the low 16 bits, " + describeValue(*value & 0xFFFF);
+}
+
+// A name as the listing's symbol table shows it after the last assembly.
+std::string describeName(std::string_view word) {
+    std::string name(word);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    as85lst::Listing listing;
+    try {
+        listing = as85lst::readListing(lastAssembly.listing, "listing");
+    } catch (const as85lst::NotAListing&) {
+        return {};
+    }
+    for (const as85lst::Symbol& symbol : listing.symbols) {
+        if (symbol.name != name) continue;
+        std::string text = "**";
+        text += name;
+        text += "**";
+        if (!symbol.value) return text + ": never defined";
+        text += symbol.assigned ? " = " : " (label) ";
+        text += describeValue(*symbol.value);
+        if (symbol.kind == '"') text += ", relocatable";
+        if (symbol.kind == 'E') text += ", external";
+        return text;
+    }
+    return {};
 }
 
 }  // namespace
@@ -201,9 +277,11 @@ const char* pg_events() {
 
 int pg_convert(const char* source, const char* dialect) {
     conversion.clear();
+    conversionLines.clear();
     std::optional<as85conv::Dialect> named = as85conv::dialectNamed(dialect);
     if (!named) return -1;
     as85conv::Conversion result = as85conv::convert(source, *named);
+    conversionLines = std::move(result.lines);
     if (result.refused.empty()) {
         conversion = std::move(result.text);
         return 0;
@@ -220,6 +298,23 @@ int pg_convert(const char* source, const char* dialect) {
 const char* pg_conversion() {
     conversionReply = conversion;
     return conversionReply.c_str();
+}
+
+const char* pg_conversion_lines() {
+    conversionLinesReply = numbersSeparatedByBlanks(conversionLines);
+    return conversionLinesReply.c_str();
+}
+
+const char* pg_line_map() {
+    lineMapReply = numbersSeparatedByBlanks(lastAssembly.sourceLines);
+    return lineMapReply.c_str();
+}
+
+const char* pg_hover(const char* word) {
+    const std::string_view text(word);
+    hoverReply = text.empty() ? std::string() : describeNumber(text);
+    if (hoverReply.empty() && !text.empty()) hoverReply = describeName(text);
+    return hoverReply.c_str();
 }
 
 int pg_read_number(const char* text, int max) {

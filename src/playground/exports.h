@@ -63,6 +63,18 @@ const char* pg_events();
 // was, else every refusal, "LINE: reason" a line.
 int pg_convert(const char* source, const char* dialect);
 const char* pg_conversion();
+// For each line of the last converted text, the source line it comes from,
+// in decimal, separated by blanks.
+const char* pg_conversion_lines();
+
+// For each line of the last assembly's listing file, the source line it
+// shows, in decimal, separated by blanks; 0 for a line that shows none.
+const char* pg_line_map();
+
+// What the page shows on a hover over word, as Markdown: a number's value
+// in hexadecimal, decimal and binary, or a name's value in the last
+// assembly's symbol table. Empty when the word is none of these.
+const char* pg_hover(const char* word);
 
 // A number typed in the page, read by the rule of every command line (a
 // digit first, H . Q # as in a source); -1 when it is none or above max.

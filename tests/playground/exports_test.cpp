@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "playground/exports.h"
 #include "playground/json.h"
@@ -55,6 +57,61 @@ TEST(Exports, EachStringStaysValidUntilTheNextCallOfItsOwnFunction) {
     ASSERT_EQ(pg_convert("        LXI D,2\n", "intel"), 0);
     EXPECT_EQ(converted, convertedSeen) << "pg_convert changed the string of pg_conversion";
     EXPECT_STREQ(pg_conversion(), "        LXI DE,2\n");
+}
+
+// The editor's map from listing lines to source lines: the symbol table
+// shows none, a .BYTE of five bytes takes a continuation line for its last
+// two (three bytes a line), which shows the same source line.
+TEST(Exports, EachListingLineNamesTheSourceLineItShows) {
+    ASSERT_EQ(pg_assemble("; bytes\n        .ABS\n        . = 100H\nDATA:   .BYTE 1,2,3,4,5\n        NOP\n        .END\n",
+                          "MAP.ASM"),
+              0);
+    std::vector<std::string> listing;
+    std::istringstream listingText(pg_assembly_part(1));
+    for (std::string line; std::getline(listingText, line);) listing.push_back(line);
+    std::vector<std::size_t> map;
+    std::istringstream mapText(pg_line_map());
+    for (std::size_t line = 0; mapText >> line;) map.push_back(line);
+    map.resize(listing.size());
+
+    std::size_t data = 0;
+    while (data < listing.size() && listing[data].find("DATA:") == std::string::npos) ++data;
+    ASSERT_LT(data + 2, listing.size());
+    EXPECT_EQ(map[0], 0U) << "the symbol table shows no source line";
+    EXPECT_EQ(map[data], 4U);
+    EXPECT_EQ(map[data + 1], 4U) << "the continuation line of .BYTE: " << listing[data + 1];
+    EXPECT_NE(listing[data + 2].find("NOP"), std::string::npos);
+    EXPECT_EQ(map[data + 2], 5U);
+    EXPECT_EQ(map[data - 1], 3U);
+}
+
+// Hover text: a number by the source's rule, in hex, decimal and binary; a
+// name from the last assembly's symbol table.
+TEST(Exports, HoverGivesANumbersValueAndANamesDefinition) {
+    ASSERT_EQ(pg_assemble("        .ABS\n        . = 100H\nDATA:   NOP\nSIZE = 12.\n        JMP FAR\n        .END\n",
+                          "HOVER.ASM"),
+              0);
+    const struct {
+        const char* word;
+        const char* text;
+    } cases[] = {
+        {"0FFH", "`00FFH` = 255. = `0000 0000 1111 1111#`"},
+        {"12.", "`000CH` = 12. = `0000 0000 0000 1100#`"},
+        {"377Q", "`00FFH` = 255. = `0000 0000 1111 1111#`"},
+        {"101#", "`0005H` = 5. = `0000 0000 0000 0101#`"},
+        {"10000H", "too large for 16 bits: the assembler keeps the low 16 bits, `0000H` = 0. = `0000 0000 0000 0000#`"},
+        {"data", "**DATA** (label) `0100H` = 256. = `0000 0001 0000 0000#`"},
+        {"SIZE", "**SIZE** = `000CH` = 12. = `0000 0000 0000 1100#`"},
+        {"FAR", "**FAR**: never defined"},
+        {"ELSEWHERE", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(pg_hover(c.word), c.text) << c.word;
+}
+
+TEST(Exports, AConversionNamesTheSourceLineOfEachOfItsLines) {
+    ASSERT_EQ(pg_convert("        ORG 100H\n\n        LXI H,1\n", "intel"), 0);
+    EXPECT_STREQ(pg_conversion_lines(), "1 2 3");
 }
 
 TEST(Exports, ABudgetThatIsNoCountOfTStatesRunsNothingAndAHugeOneRunsToTheEnd) {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  assembleInPage, assembleOnCommandLine, chooseExample, examplesFolder, openPlayground, textOf,
+  assembleInPage, assembleOnCommandLine, chooseExample, examplesFolder, openPlayground, sourceInPage, textOf,
 } from './harness.mjs';
 
 let playground;
@@ -54,9 +54,9 @@ test('a faulty line shows its letter and meaning, and the error list jumps to it
   assert.equal(items.length, 2);
   assert.match(items[1], /^line 6: D /);
   await page.click('#errors li:nth-child(2)');
-  const selected = await page.$eval('#source', (area) => ({
-    text: area.value.slice(area.selectionStart, area.selectionEnd),
-    focused: document.activeElement === area,
+  const selected = await page.evaluate(() => ({
+    text: document.getSelection().toString(),
+    focused: document.activeElement === document.querySelector('#source .cm-content'),
   }));
   assert.deepEqual(selected, { text: '        LXI H,1234H', focused: true });
 });
@@ -102,9 +102,10 @@ test('an Intel-style source converted in the page assembles, and a refused line 
   const { page } = playground;
   const intel = ['        ORG 100H', '        MVI A,10', '        LXI H,1234H', "        DB 'AB',0", '        END', ''].join('\n');
   await assembleInPage(page, intel);
-  await page.select('#convert-dialect', 'intel');
+  await page.select('#dialect', 'intel');
   await page.click('#convert');
-  await assembleInPage(page, await page.$eval('#source', (area) => area.value));
+  assert.equal(await page.$eval('#dialect', (select) => select.value), 'as85');
+  await assembleInPage(page, await sourceInPage(page));
   // Worked out from the 8080 manual: MVI A is 3E, LXI H is 21 with the low
   // byte first, and DB lays its bytes down as written.
   const bytes = (await textOf(page, '#listing')).split('\n')
@@ -114,10 +115,12 @@ test('an Intel-style source converted in the page assembles, and a refused line 
 
   const z80 = ['        NOP', '        LDIR', '        NOP', '        END', ''].join('\n');
   await assembleInPage(page, z80);
+  await page.select('#dialect', 'intel');
   await page.click('#convert');
-  assert.equal(await page.$eval('#source', (area) => area.value), z80);
+  assert.equal(await sourceInPage(page), z80);
   const refusals = await page.$$eval('#errors li', (lis) => lis.map((li) => li.textContent));
   assert.ok(refusals.length > 0);
-  assert.match(refusals[0], /^2: \S/);
+  assert.match(refusals[0], /^line 2: not converted: \S/);
+  await page.select('#dialect', 'as85');
   assert.deepEqual(playground.pageErrors, []);
 });

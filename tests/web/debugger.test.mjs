@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  artifacts, assembleInPage, assembleOnCommandLine, bin, chooseExample, openPlayground, textOf,
+  artifacts, assembleInPage, assembleOnCommandLine, bin, chooseExample, openPlayground, sourceInPage, textOf,
 } from './harness.mjs';
 
 let playground;
@@ -271,7 +271,7 @@ test('the page keeps working with the network cut off after loading, reload incl
     await page.waitForSelector('body[data-ready="1"]');
     await page.waitForFunction(() => document.querySelectorAll('#examples option').length > 1);
     await chooseExample(page, 'multiply.asm');
-    const expected = assembleOnCommandLine(await page.$eval('#source', (s) => s.value), 'multiply.asm');
+    const expected = assembleOnCommandLine(await sourceInPage(page), 'multiply.asm');
     assert.equal(await textOf(page, '#listing'), expected.listing);
     await press(page, 'run');
     // multiply.asm leaves 1234H * 0AH = 0B608H in HL, then halts.

@@ -58,18 +58,30 @@ export async function openPlayground() {
   };
 }
 
+// Replaces the editor's text as a person would: select all, then paste.
+export async function pasteSource(page, text) {
+  await page.click('#source .cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.$eval('#source .cm-content', (content, value) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', value);
+    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
 // Puts text in the editor as a paste would, then assembles with Ctrl+Enter.
 export async function assembleInPage(page, text, name = 'PROG.ASM') {
   await page.$eval('#file-name', (input, value) => { input.value = value; }, name);
-  await page.$eval('#source', (area, value) => {
-    area.value = value;
-    area.dispatchEvent(new Event('input'));
-  }, text);
-  await page.focus('#source');
+  await pasteSource(page, text);
   await page.keyboard.down('Control');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Control');
 }
+
+// The editor's text, as the page reads it.
+export const sourceInPage = (page) => page.$eval('#source', (editor) => editor.value);
 
 export const textOf = (page, selector) => page.$eval(selector, (element) => element.textContent);
 

@@ -1,10 +1,13 @@
 // The simulator's controls: Run, Step, Step over, Step out, Continue, Reset,
 // Stop and the CPU model; how many T-states a run may take; breakpoints on
-// listing lines (a click, or Space on the line picked with the arrow keys);
-// the T-state counter and the current line (in HLT, the HLT's).
+// listing lines (a click, or Space on the line picked with the arrow keys)
+// and on source lines (a click in the editor's gutter), one set shown in
+// both; the T-state counter and the current line (in HLT, the HLT's) in the
+// listing and in the source.
 import * as wasm from './module.js';
 import { hex } from './hex.js';
 import { clearMarks, markLine, onListingLineClick, scrollToLine } from './listing.js';
+import { breakpointLines, markCurrentLine, setBreakpointLines } from './editor.js';
 import { initRegisters, showRegisters } from './registers.js';
 import { initMemory, showMemory } from './memory.js';
 import { showStack } from './stack.js';
@@ -26,6 +29,15 @@ const slice = 200_000;
 let running = false;
 let stopPressed = false;
 let cursorLine = 0;
+// The listing lines with a breakpoint, and for each listing line (from its
+// first) the line of the assembled text and of the source it shows, 0 for
+// none (dialect.js).
+const breakpoints = new Set();
+let textLines = [];
+let sourceLines = [];
+let loaded = false;
+
+const sourceLineOf = (fileLine) => sourceLines[fileLine - 1] ?? 0;
 
 // The limit field: a decimal count above 0, or none.
 function runLimit() {
@@ -57,6 +69,7 @@ function refresh(highlight, ending) {
     markLine(state.line, 'current', true);
     scrollToLine(state.line);
   }
+  markCurrentLine(sourceLineOf(state.line));
   if (ending !== undefined) stopReason.textContent = reason(ending);
   document.body.dataset.ending = ending ?? '';
 }
@@ -106,14 +119,65 @@ function moveCursor(line) {
   scrollToLine(cursorLine);
 }
 
-function toggle(line) {
-  markLine(line, 'breakpoint', wasm.toggleBreakpoint(line));
+function showBreakpointsInSource() {
+  setBreakpointLines([...breakpoints].map(sourceLineOf).filter(Boolean));
 }
 
-function programAssembled() {
+// Returns whether the listing line now has a breakpoint.
+function setListingBreakpoint(line) {
+  const on = wasm.toggleBreakpoint(line);
+  if (on) breakpoints.add(line);
+  else breakpoints.delete(line);
+  markLine(line, 'breakpoint', on);
+  return on;
+}
+
+function toggle(line) {
+  setListingBreakpoint(line);
+  showBreakpointsInSource();
+}
+
+// Each statement a source line makes gets a breakpoint on the first of its
+// listing lines that takes one: a line of a macro's body, one in each
+// expansion.
+function setSourceBreakpoint(sourceLine) {
+  const statements = new Map();
+  sourceLines.forEach((shown, index) => {
+    if (shown !== sourceLine) return;
+    if (!statements.has(textLines[index])) statements.set(textLines[index], []);
+    statements.get(textLines[index]).push(index + 1);
+  });
+  for (const lines of statements.values()) lines.some(setListingBreakpoint);
+}
+
+// A click in the editor's gutter. Before a program is loaded, the editor
+// keeps the mark for the next assembly.
+export function toggleSourceBreakpoint(sourceLine) {
+  if (!loaded) {
+    const lines = breakpointLines();
+    setBreakpointLines(lines.includes(sourceLine) ? lines.filter((line) => line !== sourceLine) : [...lines, sourceLine]);
+    return;
+  }
+  const set = [...breakpoints].filter((line) => sourceLineOf(line) === sourceLine);
+  if (set.length > 0) for (const line of set) setListingBreakpoint(line);
+  else setSourceBreakpoint(sourceLine);
+  showBreakpointsInSource();
+}
+
+// The source's breakpoints, which have moved with their lines as the text
+// changed, are set again on the new listing.
+function programAssembled(event) {
+  const kept = breakpointLines();
   clearMarks('breakpoint');
+  breakpoints.clear();
+  ({ textLines, sourceLines } = event.detail);
   cursorLine = 0;
   const refusal = wasm.loadProgram(Number(model.value));
+  loaded = refusal === '';
+  if (loaded) {
+    for (const line of kept) setSourceBreakpoint(line);
+    showBreakpointsInSource();
+  }
   clearLogs();
   setEnabled(refusal === '');
   // The memory view starts where the program does.

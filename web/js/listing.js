@@ -19,22 +19,6 @@ let files = { lst: '', hex: '', ihx: '' };
 let stem = 'PROG';
 let lineElements = [];
 
-// "NAME:LINE: error X: what is wrong", as the companion writes a faulty
-// line, one for each letter of the listing in its order; and
-// "NAME:LINE: note: ...", a remark on the whole source.
-const diagnosticPattern = /:(\d+): error (.): (.*)$/;
-const notePattern = /:(\d+): note: (.*)$/;
-
-function parseDiagnostics(text) {
-  return text.split('\n').map((line) => line.match(diagnosticPattern)).filter(Boolean)
-    .map(([, line, letter, meaning]) => ({ line: Number(line), letter, meaning }));
-}
-
-function parseNotes(text) {
-  return text.split('\n').map((line) => line.match(notePattern)).filter(Boolean)
-    .map(([, line, note]) => ({ line: Number(line), note }));
-}
-
 // Lines with their own line ends, so that the element's text is the file.
 function splitKeepingEnds(text) {
   return text.match(/[^\n]*\n|[^\n]+$/g) ?? [];
@@ -68,10 +52,9 @@ function renderListing(text, diagnostics) {
   }
 }
 
-function renderErrors(diagnostics, notes) {
+// items: [{ line, text }], each leading to its source line.
+export function showErrors(items) {
   errors.replaceChildren();
-  const items = diagnostics.map(({ line, letter, meaning }) => ({ line, text: `line ${line}: ${letter} ${meaning}` }))
-    .concat(notes.map(({ line, note }) => ({ line, text: `line ${line}: note: ${note}` })));
   for (const { line, text } of items) {
     const item = document.createElement('li');
     item.tabIndex = 0;
@@ -85,11 +68,13 @@ function renderErrors(diagnostics, notes) {
   }
 }
 
-export function showAssembly(result, fileName) {
+// assembly: what dialect.js's assembleIn gives, its lines the source's.
+export function showAssembly(assembly, fileName) {
+  const { result, diagnostics, notes } = assembly;
   stem = fileName.replace(/\.[^./\\]*$/, '') || 'PROG';
-  const diagnostics = parseDiagnostics(result.diagnostics);
   renderListing(result.listing, diagnostics);
-  renderErrors(diagnostics, parseNotes(result.diagnostics));
+  showErrors(diagnostics.map(({ line, letter, meaning }) => ({ line, text: `line ${line}: ${letter} ${meaning}` }))
+    .concat(notes.map(({ line, note }) => ({ line, text: `line ${line}: note: ${note}` }))));
   consoleText.textContent = result.console;
   hex.textContent = result.hex;
   files = { lst: result.listing, hex: result.hex, ihx: result.intelHex };
@@ -98,7 +83,6 @@ export function showAssembly(result, fileName) {
   downloads.ihx.disabled = !files.ihx;
   intelHexLog.hidden = !!files.ihx || !result.intelHexLog;
   intelHexLog.textContent = files.ihx ? '' : result.intelHexLog;
-  return diagnostics;
 }
 
 function download(kind, extension) {

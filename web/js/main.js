@@ -1,17 +1,21 @@
 // Starts the playground: loads the module, wires the editor to the assembler
-// and the assembler's output to the simulator's panels.
-import { loadModule, assemble, convert } from './module.js';
-import { initEditor, sourceText, setSourceText, jumpToLine } from './editor.js';
-import { showAssembly } from './listing.js';
+// (through the converter when the source is in another dialect) and the
+// assembler's output to the simulator's panels.
+import { loadModule, convert, describeWord } from './module.js';
+import { initEditor, sourceText, setSourceText, showDiagnostics, setLanguage } from './editor.js';
+import { showAssembly, showErrors } from './listing.js';
+import { assembleIn, faultyLines } from './dialect.js';
+import { highlighting } from './highlighting.js';
 import { initExamples } from './examples.js';
-import { initDebugger } from './debugger.js';
+import { initDebugger, toggleSourceBreakpoint } from './debugger.js';
 
 const assembleButton = document.getElementById('assemble');
 const fileName = document.getElementById('file-name');
 const status = document.getElementById('status');
 const convertButton = document.getElementById('convert');
-const dialect = document.getElementById('convert-dialect');
-const errors = document.getElementById('errors');
+const dialect = document.getElementById('dialect');
+const convertedPanel = document.getElementById('converted-panel');
+const converted = document.getElementById('converted');
 
 const firstProgram = `; Add the numbers 1 to 10 in A. Ctrl+Enter assembles.
         .ABS
@@ -25,34 +29,60 @@ LOOP:   ADD B
         .END START
 `;
 
-function runAssembler() {
-  const name = fileName.value.trim() || 'PROG.ASM';
-  const result = assemble(sourceText(), name);
-  const diagnostics = showAssembly(result, name);
-  const count = diagnostics.length;
-  status.textContent = result.exitStatus !== 0 ? `The assembler stopped (status ${result.exitStatus}).`
-    : count === 0 ? 'Assembled: no errors.' : `Assembled: ${count} line${count > 1 ? 's' : ''} with errors.`;
-  document.dispatchEvent(new CustomEvent('assembled', { detail: result }));
+const sourceName = () => fileName.value.trim() || 'PROG.ASM';
+const plural = (count, what) => `${count} ${what}${count > 1 ? 's' : ''}`;
+
+function showConverted(text) {
+  convertedPanel.hidden = dialect.value === 'as85';
+  if (text !== null) converted.textContent = text;
 }
 
-// Replaces the source with its conversion; when a line is refused, lists the
-// refusals among the errors, each leading to its line, and keeps the source.
+function runAssembler() {
+  const name = sourceName();
+  const assembly = assembleIn(dialect.value, sourceText(), name);
+  showDiagnostics(faultyLines(assembly));
+  if (!assembly.result) {
+    showErrors(assembly.refusals.map(({ line, reason }) => ({ line, text: `line ${line}: not converted: ${reason}` })));
+    status.textContent = `Not converted: ${plural(assembly.refusals.length, 'line')} refused.`;
+    return;
+  }
+  showConverted(assembly.converted);
+  showAssembly(assembly, name);
+  const { result } = assembly;
+  const count = assembly.diagnostics.length;
+  status.textContent = result.exitStatus !== 0 ? `The assembler stopped (status ${result.exitStatus}).`
+    : count === 0 ? 'Assembled: no errors.' : `Assembled: ${plural(count, 'line')} with errors.`;
+  document.dispatchEvent(new CustomEvent('assembled', { detail: assembly }));
+}
+
+// Replaces the source with its conversion into this assembler's dialect,
+// which becomes the source's; when a line is refused, lists the refusals
+// among the errors, each leading to its line, and keeps the source.
 function runConverter() {
   const result = convert(sourceText(), dialect.value);
-  errors.replaceChildren();
   if (result.refused === 0) {
     setSourceText(result.text);
+    chooseDialect('as85');
     status.textContent = 'Converted: Ctrl+Enter assembles.';
     return;
   }
-  for (const refusal of result.text.split('\n').filter(Boolean)) {
-    const item = document.createElement('li');
-    item.textContent = refusal;
-    const line = parseInt(refusal, 10);
-    item.addEventListener('click', () => jumpToLine(line));
-    errors.append(item);
-  }
-  status.textContent = `Not converted: ${result.refused} line${result.refused > 1 ? 's' : ''} refused.`;
+  const refusals = assembleIn(dialect.value, sourceText(), sourceName()).refusals;
+  showErrors(refusals.map(({ line, reason }) => ({ line, text: `line ${line}: not converted: ${reason}` })));
+  status.textContent = `Not converted: ${plural(result.refused, 'line')} refused.`;
+}
+
+function chooseDialect(name) {
+  dialect.value = name;
+  localStorage.setItem('as85-playground-dialect', name);
+  convertButton.disabled = name === 'as85';
+  setLanguage(highlighting(name));
+  showConverted(null);
+}
+
+// What a hover shows. A number is read by this assembler's rule (where
+// Intel-style numbers are decimal by default), so only in its own dialect.
+function describe(word) {
+  return dialect.value !== 'as85' && /^[0-9]/.test(word) ? '' : describeWord(word);
 }
 
 async function start() {
@@ -64,18 +94,26 @@ async function start() {
   }
   fileName.value = localStorage.getItem('as85-playground-name') ?? fileName.value;
   fileName.addEventListener('change', () => localStorage.setItem('as85-playground-name', fileName.value));
+  initEditor({
+    onAssemble: runAssembler,
+    initialText: firstProgram,
+    check: (text) => faultyLines(assembleIn(dialect.value, text, sourceName())),
+    describe,
+    onBreakpointClick: toggleSourceBreakpoint,
+  });
   initDebugger();
-  initEditor({ onAssemble: runAssembler, initialText: firstProgram });
+  chooseDialect(localStorage.getItem('as85-playground-dialect') ?? 'as85');
+  dialect.addEventListener('change', () => chooseDialect(dialect.value));
   assembleButton.addEventListener('click', runAssembler);
   assembleButton.disabled = false;
   convertButton.addEventListener('click', runConverter);
-  convertButton.disabled = false;
   status.textContent = 'Ready.';
   document.body.dataset.ready = '1';
   try {
     await initExamples((name, text) => {
       fileName.value = name;
       localStorage.setItem('as85-playground-name', name);
+      chooseDialect('as85');
       setSourceText(text);
       runAssembler();
     });

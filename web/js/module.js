@@ -9,6 +9,7 @@ export async function loadModule() {
 }
 
 const call = (name, returns, types, args) => wasm.ccall(name, returns, types, args);
+const numbers = (text) => (text ? text.split(' ').map(Number) : []);
 
 // Parts of an assembly, in the order the binding numbers them.
 const parts = ['console', 'listing', 'hex', 'intelHex', 'intelHexLog', 'diagnostics'];
@@ -23,10 +24,22 @@ export function assemble(source, fileName) {
 
 // The converter from Intel-style sources: { refused, text }, where text is the
 // converted source when refused is 0 and else the refusals, "LINE: reason" a line.
+// lines gives, for each line of the converted text, the source line it comes from.
 export function convert(source, dialect) {
   const refused = call('pg_convert', 'number', ['string', 'string'], [source, dialect]);
-  return { refused, text: call('pg_conversion', 'string', [], []) };
+  return {
+    refused,
+    text: call('pg_conversion', 'string', [], []),
+    lines: numbers(call('pg_conversion_lines', 'string', [], [])),
+  };
 }
+
+// For each line of the last assembly's listing file (index 0 its first),
+// the source line it shows, 0 for none.
+export const listingSourceLines = () => numbers(call('pg_line_map', 'string', [], []));
+
+// What a hover over word shows, as Markdown; empty when nothing.
+export const describeWord = (word) => call('pg_hover', 'string', ['string'], [word]);
 
 // The simulator. A model is 8085 or 8080; budgets are T-states.
 export const endings = ['stepped', 'halted', 'breakpoint', 'returned', 'budget'];

@@ -1,0 +1,242 @@
+// The source editor, driven as a person drives it: typing a faulty line
+// underlines it with what is wrong, a hover describes the word under the
+// pointer, a click in the gutter sets a breakpoint that stops a run (and
+// moves with its line as the text changes), and a source in an Intel-style
+// dialect is converted on the fly with its errors and current line shown on
+// its own lines.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { assembleInPage, bin, openPlayground, pasteSource, sourceInPage, textOf } from './harness.mjs';
+
+let playground;
+before(async () => { playground = await openPlayground(); });
+after(async () => { await playground?.close(); });
+
+// The editor's line n (from 1) as shown (a short source shows every line):
+// its text, and whether it is underlined.
+async function editorLine(page, n) {
+  return page.evaluate((number) => {
+    const line = document.querySelectorAll('#source .cm-line')[number - 1];
+    return line ? { text: line.textContent, underlined: !!line.querySelector('.cm-lintRange-error') } : null;
+  }, n);
+}
+
+// Moves the pointer onto the first element of selector whose text matches
+// and returns the text of the tooltip that opens.
+async function hoverText(page, selector, pattern, tooltip = '.cm-tooltip-hover') {
+  const spans = await page.$$(selector);
+  for (const span of spans) {
+    if (pattern.test(await span.evaluate((e) => e.textContent))) {
+      const box = await span.boundingBox();
+      await page.mouse.move(box.x + 2, box.y + box.height / 2);
+      await page.waitForSelector(tooltip, { timeout: 3000 });
+      const text = await page.$eval(tooltip, (e) => e.textContent);
+      await page.mouse.move(0, 0);
+      await page.waitForFunction(() => !document.querySelector('.cm-tooltip-hover'));
+      return text;
+    }
+  }
+  throw new Error(`no ${selector} ${pattern}`);
+}
+
+// Clicks the breakpoint gutter beside the editor's line n.
+async function clickGutter(page, n) {
+  const box = await page.evaluate((number) => {
+    const line = [...document.querySelectorAll('#source .cm-line')][number - 1];
+    const gutter = document.querySelector('#source .cm-breakpoints').getBoundingClientRect();
+    const row = line.getBoundingClientRect();
+    return { x: gutter.x + gutter.width / 2, y: row.y + row.height / 2 };
+  }, n);
+  await page.mouse.click(box.x, box.y);
+}
+
+// The lines with a breakpoint mark in the gutter.
+const gutterLines = (page) => page.evaluate(() => {
+  const tops = [...document.querySelectorAll('#source .cm-line')].map((l) => l.getBoundingClientRect().top);
+  return [...document.querySelectorAll('#source .cm-breakpoints .cm-gutterElement')]
+    .filter((e) => e.textContent === '●' && getComputedStyle(e).visibility !== 'hidden')
+    .map((e) => tops.findIndex((top) => Math.abs(top - e.getBoundingClientRect().top) < 2) + 1);
+});
+
+async function press(page, id) {
+  await page.click('#' + id);
+  await page.waitForFunction(() => !document.getElementById('step').disabled);
+}
+
+// The registers, and the editor's line marked as the processor's: its number and text.
+const shown = (page) => page.evaluate(() => {
+  const lines = [...document.querySelectorAll('#source .cm-line')];
+  const current = lines.findIndex((line) => line.classList.contains('cm-current-instruction'));
+  return {
+    A: document.getElementById('reg-A').textContent,
+    PC: document.getElementById('reg-PC').textContent,
+    cycles: Number(document.getElementById('cycles').textContent),
+    ending: document.body.dataset.ending,
+    current: current < 0 ? null : `${current + 1}: ${lines[current].textContent}`,
+  };
+});
+
+const program = ['        .ABS', '        . = 100H', '        MVI A,0FFH', '        .END', ''].join('\n');
+
+test('typing a faulty line underlines it with what is wrong, and undo takes it back', async () => {
+  const { page } = playground;
+  await assembleInPage(page, program);
+  assert.deepEqual(await editorLine(page, 3), { text: '        MVI A,0FFH', underlined: false });
+
+  // A new line 4 with a pair written the Intel way (LXI takes BC, DE, HL, SP).
+  await page.click('#source .cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Home');
+  await page.keyboard.up('Control');
+  for (let i = 0; i < 2; i++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('LXI H,1234H');
+  await page.waitForSelector('#source .cm-lintRange-error');
+  assert.deepEqual(await editorLine(page, 4), { text: '\tLXI H,1234H', underlined: true });
+  assert.deepEqual(await editorLine(page, 3), { text: '        MVI A,0FFH', underlined: false });
+  assert.equal(await hoverText(page, '#source .cm-lintRange-error', /LXI/, '.cm-tooltip-lint'),
+    'D: LXI H: the register pair is written HL');
+
+  // Undo, a word at a time, back to the text before the typing.
+  for (let i = 0; i < 6 && (await sourceInPage(page)) !== program; i++) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyZ');
+    await page.keyboard.up('Control');
+  }
+  assert.equal(await sourceInPage(page), program);
+  await page.waitForFunction(() => !document.querySelector('#source .cm-lintRange-error'));
+  assert.deepEqual(playground.pageErrors, []);
+});
+
+test('a hover gives a number\'s value and a name\'s from the last assembly', async () => {
+  const { page } = playground;
+  await assembleInPage(page, ['        .ABS', '        . = 2000H', 'START:  MVI A,0FFH', '        JMP START', '        .END', ''].join('\n'));
+  // 0FFH is 255, eight ones in binary; START is the address of its line.
+  assert.equal(await hoverText(page, '#source .cm-line span', /^0FFH$/), '00FFH = 255. = 0000 0000 1111 1111#');
+  assert.equal(await hoverText(page, '#source .cm-line span', /^START$/), 'START (label) 2000H = 8192. = 0010 0000 0000 0000#');
+});
+
+// 8085 T-states: LXI 10, MVI 7, ADD r 4, DCR r 4, JNZ 10 taken and 7 not.
+const countdown = `        .ABS
+        . = 2000H
+START:  LXI SP,2100H    ; 2000
+        MVI A,5         ; 2003
+        MVI B,3         ; 2005
+LOOP:   ADD B           ; 2007
+        DCR B           ; 2008
+        JNZ LOOP        ; 2009
+        CALL SUB        ; 200C
+        HLT             ; 200F
+SUB:    INR A           ; 2010
+        RET             ; 2011
+        .END START
+`;
+
+test('a click in the gutter sets a breakpoint that stops the run, and it moves with its line', async () => {
+  const { page } = playground;
+  await assembleInPage(page, countdown);
+  await clickGutter(page, 9);
+  assert.deepEqual(await gutterLines(page), [9]);
+  assert.match(await page.$eval('#listing .breakpoint', (e) => e.textContent), /CALL SUB/);
+  // 10 + 7 + 7, then the loop: twice 4 + 4 + 10 and once 4 + 4 + 7: 75 T-states, A = 5 + 3 + 2 + 1.
+  await press(page, 'run');
+  assert.deepEqual(await shown(page),
+    { A: '0B', PC: '200C', cycles: 75, ending: 'breakpoint', current: '9:         CALL SUB        ; 200C' });
+
+  // A comment typed at the top moves the line to 10; assembled again, the
+  // breakpoint is still on the CALL.
+  await page.click('#source .cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Home');
+  await page.keyboard.up('Control');
+  await page.keyboard.type('; count down\n');
+  assert.deepEqual(await gutterLines(page), [10]);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
+  await press(page, 'run');
+  assert.equal((await shown(page)).current, '10:         CALL SUB        ; 200C');
+  assert.equal((await shown(page)).ending, 'breakpoint');
+
+  // Off again: the run goes on to the HLT (+18 CALL, 4 INR, 10 RET, 5 HLT).
+  await clickGutter(page, 10);
+  assert.deepEqual(await gutterLines(page), []);
+  assert.equal(await page.$('#listing .breakpoint'), null);
+  await press(page, 'run');
+  assert.deepEqual(await shown(page),
+    { A: '0C', PC: '2010', cycles: 112, ending: 'halted', current: '11:         HLT             ; 200F' });
+  assert.deepEqual(playground.pageErrors, []);
+});
+
+// Written for an Intel-style assembler: numbers are decimal, a macro's
+// expansion comes after its call in the converted text, so the lines after
+// it have other numbers there than in the source.
+const intelSource = `; Intel style
+DOUBLE  MACRO
+        ADD A
+        ENDM
+        ORG 100H
+        MVI A,10
+        DOUBLE
+        DOUBLE
+        JMP NOWHERE
+        HLT
+        END
+`;
+
+function convertOnCommandLine(source, dialect) {
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-conv-'));
+  try {
+    writeFileSync(join(folder, 'PROG.ASM'), source);
+    execFileSync(join(bin, 'as85conv'), ['--dialect', dialect, 'PROG.ASM', '-o', 'OUT.ASM'], { cwd: folder, stdio: 'ignore' });
+    return readFileSync(join(folder, 'OUT.ASM'), 'latin1');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+test('in the Intel dialect the source is converted on the fly, and errors and the current line are its own', async () => {
+  const { page } = playground;
+  await page.select('#dialect', 'intel');
+  await assembleInPage(page, intelSource);
+  // The converter refuses the undefined name on line 9, before the assembler sees it.
+  await page.waitForSelector('#source .cm-lintRange-error');
+  assert.equal((await editorLine(page, 9)).underlined, true);
+  const errors = await page.$$eval('#errors li', (items) => items.map((item) => item.textContent));
+  assert.equal(errors.length, 1);
+  assert.match(errors[0], /^line 9: not converted: .*NOWHERE/);
+  assert.equal(await sourceInPage(page), intelSource, 'the source is never replaced');
+
+  // Fixed, and stepped: MVI A,10 (decimal), then the two expansions of the
+  // macro, each on the line of its body; 10 doubled twice is 40, 28H.
+  const fixed = intelSource.replace('JMP NOWHERE', 'JMP 100H');
+  await assembleInPage(page, fixed);
+  assert.equal(await page.$('#errors li'), null);
+  // The converted text is one click away, as the converter writes it.
+  assert.equal(await page.$eval('#converted-panel', (e) => e.hidden), false);
+  await page.click('#converted-panel summary');
+  assert.equal(await textOf(page, '#converted'), convertOnCommandLine(fixed, 'intel'));
+
+  await press(page, 'step');
+  assert.deepEqual(await shown(page), { A: '0A', PC: '0102', cycles: 7, ending: 'stepped', current: '3:         ADD A' });
+  await press(page, 'step');
+  assert.deepEqual(await shown(page), { A: '14', PC: '0103', cycles: 11, ending: 'stepped', current: '3:         ADD A' });
+  await press(page, 'step');
+  assert.deepEqual(await shown(page), { A: '28', PC: '0104', cycles: 15, ending: 'stepped', current: '9:         JMP 100H' });
+
+  // A breakpoint in the macro's body stops in each expansion.
+  await clickGutter(page, 3);
+  assert.equal(await page.$$eval('#listing .breakpoint', (lines) => lines.length), 2);
+  await press(page, 'run');
+  assert.deepEqual(await shown(page), { A: '0A', PC: '0102', cycles: 7, ending: 'breakpoint', current: '3:         ADD A' });
+  await press(page, 'continue');
+  assert.deepEqual(await shown(page), { A: '14', PC: '0103', cycles: 11, ending: 'breakpoint', current: '3:         ADD A' });
+  await page.select('#dialect', 'as85');
+  assert.deepEqual(playground.pageErrors, []);
+});
