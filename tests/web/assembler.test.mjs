@@ -108,10 +108,16 @@ test('an Intel-style source converted in the page assembles, and a refused line 
   await assembleInPage(page, await sourceInPage(page));
   // Worked out from the 8080 manual: MVI A is 3E, LXI H is 21 with the low
   // byte first, and DB lays its bytes down as written.
-  const bytes = (await textOf(page, '#listing')).split('\n')
-    .map((line) => line.match(/^ {2}([0-9A-F]{4}) ((?:[0-9A-F]{2} )*[0-9A-F]{2})/)).filter(Boolean)
-    .map(([, address, code]) => `${address} ${code}`);
-  assert.deepEqual(bytes, ['0100 3E 0A', '0102 21 34 12', '0105 41 42 00']);
+  // However the converter spreads them over lines, the bytes follow one
+  // another from 0100H.
+  const lines = (await textOf(page, '#listing')).split('\n')
+    .map((line) => line.match(/^ {2}([0-9A-F]{4}) ((?:[0-9A-F]{2} )*[0-9A-F]{2})/)).filter(Boolean);
+  const bytes = [];
+  for (const [, address, code] of lines) {
+    assert.equal(parseInt(address, 16), 0x100 + bytes.length, `no gap before ${address}`);
+    bytes.push(...code.split(' '));
+  }
+  assert.deepEqual(bytes.join(' '), '3E 0A 21 34 12 41 42 00');
 
   const z80 = ['        NOP', '        LDIR', '        NOP', '        END', ''].join('\n');
   await assembleInPage(page, z80);
