@@ -12,7 +12,7 @@ const require = createRequire(`${extensionFolder}package.json`);
 const textmate = require('vscode-textmate');
 const oniguruma = require('vscode-oniguruma');
 
-const grammarFolder = process.env.AS85_GRAMMARS ?? `${extensionFolder}dist/syntaxes`;
+export const grammarFolder = process.env.AS85_GRAMMARS ?? `${extensionFolder}dist/syntaxes`;
 
 let registry;
 
