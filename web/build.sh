@@ -28,6 +28,12 @@ if ! cmp -s web/package-lock.json "$stamp"; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error)
   cp web/package-lock.json "$stamp"
 fi
+# The highlighting reads the editors' description of the dialects' tokens,
+# made from the assembler's and the converter's own tables.
+grammar=$(mktemp -d)
+node editors/vscode/grammar/build.mjs "$grammar"
+(printf 'export default '; cat "$grammar/dialects.json"; printf ';\n') >"$site/js/dialects.js"
+rm -rf "$grammar"
 web/node_modules/.bin/esbuild web/bundle/codemirror.js --bundle --format=esm --minify --log-level=warning \
   --outfile="$site/js/codemirror.js"
 # The examples menu lists every example in the order of their names.

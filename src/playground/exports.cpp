@@ -13,6 +13,7 @@
 #include "platform/numbers.h"
 #include "playground/json.h"
 #include "playground/session.h"
+#include "sim/descriptions.h"
 #include "sim/disassembler.h"
 
 namespace {
@@ -312,7 +313,8 @@ const char* pg_line_map() {
 
 const char* pg_hover(const char* word) {
     const std::string_view text(word);
-    hoverReply = text.empty() ? std::string() : describeNumber(text);
+    hoverReply = text.empty() ? std::string() : sim::describeWord(text);
+    if (hoverReply.empty() && !text.empty()) hoverReply = describeNumber(text);
     if (hoverReply.empty() && !text.empty()) hoverReply = describeName(text);
     return hoverReply.c_str();
 }

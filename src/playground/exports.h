@@ -71,9 +71,10 @@ const char* pg_conversion_lines();
 // shows, in decimal, separated by blanks; 0 for a line that shows none.
 const char* pg_line_map();
 
-// What the page shows on a hover over word, as Markdown: a number's value
-// in hexadecimal, decimal and binary, or a name's value in the last
-// assembly's symbol table. Empty when the word is none of these.
+// What the page shows on a hover over word, as Markdown: a mnemonic's or a
+// directive's description (the editors' one text), a number's value in
+// hexadecimal, decimal and binary, or a name's value in the last assembly's
+// symbol table. Empty when the word is none of these.
 const char* pg_hover(const char* word);
 
 // A number typed in the page, read by the rule of every command line (a

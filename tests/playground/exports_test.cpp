@@ -11,6 +11,7 @@
 
 #include "playground/exports.h"
 #include "playground/json.h"
+#include "sim/descriptions.h"
 
 namespace {
 
@@ -107,6 +108,11 @@ TEST(Exports, HoverGivesANumbersValueAndANamesDefinition) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_STREQ(pg_hover(c.word), c.text) << c.word;
+    // A mnemonic or directive, in any case, has the editors' description.
+    for (const char* word : {"mvi", ".ASCII"}) {
+        EXPECT_NE(sim::describeWord(word), "") << word;
+        EXPECT_EQ(pg_hover(word), sim::describeWord(word)) << word;
+    }
 }
 
 TEST(Exports, AConversionNamesTheSourceLineOfEachOfItsLines) {

@@ -240,3 +240,57 @@ test('in the Intel dialect the source is converted on the fly, and errors and th
   await page.select('#dialect', 'as85');
   assert.deepEqual(playground.pageErrors, []);
 });
+
+// The words each class takes, by the dialects' token rules: a label before
+// its colon, the statement's mnemonic or directive, a register, numbers
+// with their suffixes, a character constant, .ASCII's delimited text, a
+// comment; in the Intel style a definition by EQU and a label without colon.
+test('the highlighting reads each dialect as its rules do', async () => {
+  const { page } = playground;
+  const classesOf = () => page.$$eval('#source .cm-line', (lines) => lines.map((line) =>
+    [...line.querySelectorAll('[class*="tok-"]')].map((span) =>
+      `${span.textContent}=${[...span.classList].filter((c) => c.startsWith('tok-')).map((c) => c.slice(4)).join('.')}`)));
+  await pasteSource(page, [
+    "LOOP:   MVI A,10.       ; ten",
+    "        .ASCII /HI;/",
+    "        CPI 'A'",
+    "X = 1B + 101#",
+  ].join('\n'));
+  assert.deepEqual(await classesOf(), [
+    ['LOOP=labelName', ':=punctuation', 'MVI=keyword', 'A=variableName2', ',=punctuation', '10.=number', '; ten=comment'],
+    ['.ASCII=meta', '/=string', 'HI;=string', '/=string'],
+    ['CPI=keyword', "'A'=string"],
+    ['X=variableName.definition', '==operator', '1B=number', '+=operator', '101#=number'],
+  ]);
+
+  await page.select('#dialect', 'intel');
+  await pasteSource(page, [
+    'COUNT   EQU 10',
+    'START   LXI H,0FFH',
+    "        DB 'IT''S'",
+  ].join('\n'));
+  assert.deepEqual(await classesOf(), [
+    ['COUNT=variableName.definition', 'EQU=meta', '10=number'],
+    ['START=labelName', 'LXI=keyword', 'H=variableName2', ',=punctuation', '0FFH=number'],
+    ['DB=meta', "'IT''S'=string"],
+  ]);
+  await page.select('#dialect', 'as85');
+});
+
+test('a hover over a mnemonic shows its forms with bytes and T-states on both processors', async () => {
+  const { page } = playground;
+  await pasteSource(page, '        MOV A,B\n');
+  const box = await (await page.$('#source .tok-keyword')).boundingBox();
+  await page.mouse.move(box.x + 2, box.y + box.height / 2);
+  await page.waitForSelector('.cm-tooltip-hover table');
+  const rows = await page.$$eval('.cm-tooltip-hover tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  // The 8085 manual: MOV r,r is one byte in 4 T-states (5 on the 8080);
+  // with memory, 7 on both.
+  assert.deepEqual(rows, [
+    ['Form', 'Bytes', '8085 T-states', '8080 T-states'],
+    ['MOV r,r', '1', '4', '5'],
+    ['MOV r,M', '1', '7', '7'],
+    ['MOV M,r', '1', '7', '7'],
+  ]);
+  await page.mouse.move(0, 0);
+});

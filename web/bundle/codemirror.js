@@ -11,4 +11,4 @@ export {
 } from '@codemirror/commands';
 export { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
 export { linter, setDiagnostics } from '@codemirror/lint';
-export { tags } from '@lezer/highlight';
+export { classHighlighter, tags } from '@lezer/highlight';
