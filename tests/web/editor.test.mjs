@@ -257,10 +257,10 @@ test('the highlighting reads each dialect as its rules do', async () => {
     "X = 1B + 101#",
   ].join('\n'));
   assert.deepEqual(await classesOf(), [
-    ['LOOP=labelName', ':=punctuation', 'MVI=keyword', 'A=variableName2', ',=punctuation', '10.=number', '; ten=comment'],
-    ['.ASCII=meta', '/=string', 'HI;=string', '/=string'],
+    ['LOOP=labelName', ':=punctuation', 'MVI=keyword', 'A=atom', ',=punctuation', '10.=number', '; ten=comment'],
+    ['.ASCII=meta', '/HI;/=string'],
     ['CPI=keyword', "'A'=string"],
-    ['X=variableName.definition', '==operator', '1B=number', '+=operator', '101#=number'],
+    ['X=labelName', '==operator', '1B=number', '+=operator', '101#=number'],
   ]);
 
   await page.select('#dialect', 'intel');
@@ -270,8 +270,8 @@ test('the highlighting reads each dialect as its rules do', async () => {
     "        DB 'IT''S'",
   ].join('\n'));
   assert.deepEqual(await classesOf(), [
-    ['COUNT=variableName.definition', 'EQU=meta', '10=number'],
-    ['START=labelName', 'LXI=keyword', 'H=variableName2', ',=punctuation', '0FFH=number'],
+    ['COUNT=labelName', 'EQU=meta', '10=number'],
+    ['START=labelName', 'LXI=keyword', 'H=atom', ',=punctuation', '0FFH=number'],
     ['DB=meta', "'IT''S'=string"],
   ]);
   await page.select('#dialect', 'as85');
