@@ -1,6 +1,8 @@
 // libFuzzer entry for the page's C functions, called in any order with any
 // arguments, as a page (or a script in it) could: the input is a list of
-// calls, a byte naming the function and the bytes of its arguments. Rules:
+// calls, a byte naming the function and the bytes of its arguments (the
+// calls without arguments of the editor, the line maps, and its hover ride
+// along with the calls they follow). Rules:
 // every string returned stays unchanged until its own function is called
 // again (the sanitizers see a read of freed memory), the state is one JSON
 // object with no raw control character, and pg_peek gives a byte.
@@ -63,7 +65,7 @@ struct Handed {
     const char* pointer = nullptr;
     std::string held;
 };
-enum Returns { Part, Load, State, Stack, Events, Conversion, Count };
+enum Returns { Part, Load, State, Stack, Events, Conversion, LineMap, ConversionLines, Hover, Count };
 Handed handed[Count];
 
 void hand(Returns which, const char* pointer) {
@@ -83,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 pg_assemble(source.c_str(), Names[calls.byte() % 5]);
                 break;
             }
-            case 1: hand(Part, pg_assembly_part(static_cast<int>(calls.byte() % 9) - 2)); break;
+            case 1:
+                hand(Part, pg_assembly_part(static_cast<int>(calls.byte() % 9) - 2));
+                hand(LineMap, pg_line_map());
+                break;
             case 2: hand(Load, pg_load(Models[calls.byte() % 4])); break;
             case 3: pg_reset(Models[calls.byte() % 4]); break;
             case 4: pg_step(); break;
@@ -127,13 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 pg_convert(source.c_str(), Dialects[calls.byte() % 5]);
                 break;
             }
-            case 17: hand(Conversion, pg_conversion()); break;
+            case 17:
+                hand(Conversion, pg_conversion());
+                hand(ConversionLines, pg_conversion_lines());
+                break;
             case 18: pg_step_out(calls.budget()); break;
             case 19: hand(Stack, pg_stack(calls.number() % 64)); break;
             default: {
                 const std::string text = calls.text();
                 const int max = calls.number();
                 const int value = pg_read_number(text.c_str(), max);
+                hand(Hover, pg_hover(text.c_str()));
                 if (value < -1 || (value >= 0 && value > max)) {
                     as85fuzz::fail(Target, "pg_read_number gave " + std::to_string(value) + " above " +
                                                std::to_string(max));
