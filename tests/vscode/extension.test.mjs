@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import childProcess from 'node:child_process';
 import { EventEmitter } from 'node:events';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -99,8 +99,10 @@ test('the settings name the programs and the processor', () => {
 // The editor's API as far as the extension and its language client reach
 // it: what the extension registers is kept, the rest answers with inert
 // stand-ins.
-function standInEditor(settings, activeFile) {
+function standInEditor(settings, activeFile, documents = []) {
   const seen = { factories: {}, providers: {}, commands: {}, warnings: [], errors: [], notes: [], tasks: [], saved: 0 };
+  seen.diagnostics = new Map();
+  seen.changeListeners = [];
   const inert = new Proxy(function () {}, {
     get: (target, key) => (key === 'then' ? undefined : key === Symbol.toPrimitive ? () => '' : inert),
     apply: () => inert,
@@ -115,9 +117,60 @@ function standInEditor(settings, activeFile) {
     }
   }
   const disposable = () => new Disposable();
+  const orInert = (target) => new Proxy(target, { get: (t, key) => (key in t ? t[key] : inert) });
+  const uri = (text) => ({ scheme: text.split(':')[0], fsPath: text.replace(/^file:\/\//, ''), toString: () => text });
+  class Position {
+    constructor(line, character) {
+      Object.assign(this, { line, character });
+    }
+  }
+  class Range {
+    constructor(a, b, c, d) {
+      Object.assign(this, typeof a === 'number' ? { start: new Position(a, b), end: new Position(c, d) } : { start: a, end: b });
+    }
+  }
+  // A document matches a selector by its language and scheme.
+  const matches = (selector, document) =>
+    [selector].flat().some((filter) => typeof filter === 'string'
+      ? filter === document.languageId
+      : (!filter.language || filter.language === document.languageId) && (!filter.scheme || filter.scheme === document.uri.scheme));
   const api = {
     version: '1.90.0',
     Disposable,
+    Uri: orInert({ parse: uri, file: (path) => uri(`file://${path}`) }),
+    Position,
+    Range,
+    Diagnostic: class {
+      constructor(range, message, severity) {
+        Object.assign(this, { range, message, severity });
+      }
+    },
+    DiagnosticSeverity: { Error: 0, Warning: 1, Information: 2, Hint: 3 },
+    EventEmitter: class {
+      listeners = [];
+      event = (listener, thisArg) => (this.listeners.push(listener.bind(thisArg)), disposable());
+      fire(event) {
+        for (const listener of this.listeners) listener(event);
+      }
+      dispose() {}
+    },
+    CancellationTokenSource: class {
+      token = { isCancellationRequested: false, onCancellationRequested: disposable };
+      cancel() {
+        this.token.isCancellationRequested = true;
+      }
+      dispose() {}
+    },
+    languages: orInert({
+      match: (selector, document) => (matches(selector, document) ? 10 : 0),
+      createDiagnosticCollection: () =>
+        orInert({
+          set: (target, diagnostics) => seen.diagnostics.set(target.toString(), diagnostics),
+          delete: (target) => seen.diagnostics.delete(target.toString()),
+          clear: () => seen.diagnostics.clear(),
+          dispose: () => {},
+        }),
+    }),
     DebugAdapterExecutable: class {
       constructor(command, args) {
         Object.assign(this, { command, args });
@@ -153,6 +206,8 @@ function standInEditor(settings, activeFile) {
           },
         }),
         onDidChangeConfiguration: disposable,
+        onDidChangeTextDocument: (listener, thisArg) => (seen.changeListeners.push(listener.bind(thisArg)), disposable()),
+        textDocuments: documents,
       },
       { get: (target, key) => (key in target ? target[key] : inert) },
     ),
@@ -213,12 +268,13 @@ function standInServer(messages) {
 
 // Loads the bundle from the archive with the stand-in as 'vscode', and
 // records what it asks child_process to spawn: each spawn fails, as a
-// missing program would, unless a server stands in.
-async function activateBundle(settings, activeFile, server) {
+// missing program would, unless a server stands in or 'the program' is
+// asked for.
+async function activateBundle(settings, activeFile, server, documents) {
   const folder = mkdtempSync(join(tmpdir(), 'as85-vsix-'));
   const bundle = join(folder, 'extension.js');
   writeFileSync(bundle, files.get(inArchive(manifest.main)));
-  const { api, seen } = standInEditor(settings, activeFile);
+  const { api, seen } = standInEditor(settings, activeFile, documents);
   seen.spawned = [];
   const Module = require('node:module');
   const load = Module._load;
@@ -226,8 +282,9 @@ async function activateBundle(settings, activeFile, server) {
   Module._load = function (request, ...rest) {
     return request === 'vscode' ? api : load.call(this, request, ...rest);
   };
-  childProcess.spawn = (command, args) => {
+  childProcess.spawn = (command, args, ...options) => {
     seen.spawned.push([command, ...args]);
+    if (server === 'the program') return spawn(command, args, ...options);
     if (server) return server;
     throw Object.assign(new Error(`spawn ${command} ENOENT`), { code: 'ENOENT' });
   };
@@ -316,4 +373,51 @@ test('Assemble the file saves the source and runs the assembler the settings nam
   await withoutSource.seen.commands['as85.assemble']();
   assert.deepEqual(withoutSource.seen.tasks, []);
   assert.match(withoutSource.seen.notes[0], /open an as85 source/);
+});
+
+async function until(what, condition) {
+  for (let wait = 0; wait < 250; ++wait) {
+    if (condition()) return;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  assert.fail(`no ${what} within 5 seconds`);
+}
+
+// The whole road with the real server: an error letter of the listing shows
+// on its line, and a change that mends the line takes it away.
+const server = process.env.AS85_BIN && join(process.env.AS85_BIN, 'as85lsp');
+test('with as85lsp, an error shows on its source line and goes when the line is mended', { skip: !(server && existsSync(server)) && 'no as85lsp in AS85_BIN' }, async () => {
+  const lines = ['START:  MVI A,5', '        MVI B,100H', '        HLT', '        .END START'];
+  const document = {
+    uri: { scheme: 'file', fsPath: '/home/student/blink.asm', toString: () => 'file:///home/student/blink.asm' },
+    fileName: '/home/student/blink.asm',
+    languageId: 'as85',
+    version: 1,
+    isClosed: false,
+    text: lines.join('\n'),
+    getText() {
+      return this.text;
+    },
+  };
+  const { seen, extension, restore } = await activateBundle({ 'as85.server.path': server }, undefined, 'the program', [document]);
+  restore();
+  try {
+    assert.deepEqual(seen.warnings, []);
+    const shown = () => seen.diagnostics.get('file:///home/student/blink.asm');
+    await until('diagnostics', () => shown()?.length > 0);
+    // MVI B,100H: an 8-bit operand above 0FFH draws V, on the second line.
+    assert.deepEqual(shown().map((d) => d.range.start.line), [1]);
+    assert.match(shown()[0].message, /\bV\b/);
+
+    lines[1] = '        MVI B,10H';
+    document.text = lines.join('\n');
+    document.version = 2;
+    const whole = { start: { line: 0, character: 0 }, end: { line: 3, character: 18 } };
+    for (const listener of seen.changeListeners) {
+      listener({ document, contentChanges: [{ range: whole, rangeOffset: 0, rangeLength: 60, text: document.text }], reason: undefined });
+    }
+    await until('the diagnostics cleared', () => shown()?.length === 0);
+  } finally {
+    await extension.deactivate();
+  }
 });
