@@ -10,29 +10,13 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  artifacts, assembleInPage, assembleOnCommandLine, bin, chooseExample, openPlayground, sourceInPage, textOf,
+  artifacts, assembleInPage, assembleOnCommandLine, bin, chooseExample, countdown, openPlayground, press, sourceInPage,
+  textOf,
 } from './harness.mjs';
 
 let playground;
 before(async () => { playground = await openPlayground(); });
 after(async () => { await playground?.close(); });
-
-// 8085 T-states: LXI 10, MVI 7, ADD r 4, DCR r 4, JNZ 10 taken and 7 not,
-// CALL 18, INR r 4, RET 10, HLT 5.
-const countdown = `        .ABS
-        . = 2000H
-START:  LXI SP,2100H    ; 2000
-        MVI A,5         ; 2003
-        MVI B,3         ; 2005
-LOOP:   ADD B           ; 2007
-        DCR B           ; 2008
-        JNZ LOOP        ; 2009
-        CALL SUB        ; 200C
-        HLT             ; 200F
-SUB:    INR A           ; 2010
-        RET             ; 2011
-        .END START
-`;
 
 async function shown(page) {
   return page.evaluate(() => {
@@ -42,12 +26,6 @@ async function shown(page) {
       cycles: Number(text('cycles')), ending: document.body.dataset.ending,
     };
   });
-}
-
-// Clicks a button and waits until a run it starts has come back.
-async function press(page, id) {
-  await page.click('#' + id);
-  await page.waitForFunction(() => !document.getElementById('step').disabled);
 }
 
 async function clickListingLine(page, pattern) {

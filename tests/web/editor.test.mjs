@@ -10,7 +10,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { assembleInPage, bin, openPlayground, pasteSource, sourceInPage, textOf } from './harness.mjs';
+import {
+  assembleInPage, bin, countdown, openPlayground, pasteSource, press, sourceInPage, textOf,
+} from './harness.mjs';
 
 let playground;
 before(async () => { playground = await openPlayground(); });
@@ -61,11 +63,6 @@ const gutterLines = (page) => page.evaluate(() => {
     .filter((e) => e.textContent === '●' && getComputedStyle(e).visibility !== 'hidden')
     .map((e) => tops.findIndex((top) => Math.abs(top - e.getBoundingClientRect().top) < 2) + 1);
 });
-
-async function press(page, id) {
-  await page.click('#' + id);
-  await page.waitForFunction(() => !document.getElementById('step').disabled);
-}
 
 // The registers, and the editor's line marked as the processor's: its number and text.
 const shown = (page) => page.evaluate(() => {
@@ -122,22 +119,7 @@ test('a hover gives a number\'s value and a name\'s from the last assembly', asy
   assert.equal(await hoverText(page, '#source .cm-line span', /^START$/), 'START (label) 2000H = 8192. = 0010 0000 0000 0000#');
 });
 
-// 8085 T-states: LXI 10, MVI 7, ADD r 4, DCR r 4, JNZ 10 taken and 7 not.
-const countdown = `        .ABS
-        . = 2000H
-START:  LXI SP,2100H    ; 2000
-        MVI A,5         ; 2003
-        MVI B,3         ; 2005
-LOOP:   ADD B           ; 2007
-        DCR B           ; 2008
-        JNZ LOOP        ; 2009
-        CALL SUB        ; 200C
-        HLT             ; 200F
-SUB:    INR A           ; 2010
-        RET             ; 2011
-        .END START
-`;
-
+// countdown (harness.mjs) on the 8085.
 test('a click in the gutter sets a breakpoint that stops the run, and it moves with its line', async () => {
   const { page } = playground;
   await assembleInPage(page, countdown);

@@ -83,6 +83,30 @@ export async function assembleInPage(page, text, name = 'PROG.ASM') {
 // The editor's text, as the page reads it.
 export const sourceInPage = (page) => page.$eval('#source', (editor) => editor.value);
 
+// A program both suites run, its addresses in its comments.
+// 8085 T-states: LXI 10, MVI 7, ADD r 4, DCR r 4, JNZ 10 taken and 7 not,
+// CALL 18, INR r 4, RET 10, HLT 5.
+export const countdown = `        .ABS
+        . = 2000H
+START:  LXI SP,2100H    ; 2000
+        MVI A,5         ; 2003
+        MVI B,3         ; 2005
+LOOP:   ADD B           ; 2007
+        DCR B           ; 2008
+        JNZ LOOP        ; 2009
+        CALL SUB        ; 200C
+        HLT             ; 200F
+SUB:    INR A           ; 2010
+        RET             ; 2011
+        .END START
+`;
+
+// Clicks a button and waits until a run it starts has come back.
+export async function press(page, id) {
+  await page.click('#' + id);
+  await page.waitForFunction(() => !document.getElementById('step').disabled);
+}
+
 export const textOf = (page, selector) => page.$eval(selector, (element) => element.textContent);
 
 // Runs the command-line as85 on source in a scratch folder; returns its
