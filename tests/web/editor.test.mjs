@@ -108,6 +108,11 @@ test('typing a faulty line underlines it with what is wrong, and undo takes it b
   }
   assert.equal(await sourceInPage(page), program);
   await page.waitForFunction(() => !document.querySelector('#source .cm-lintRange-error'));
+  // Escape, then Tab leaves the editor instead of inserting a tab.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => !!document.activeElement.closest('#source')), false);
+  assert.equal(await sourceInPage(page), program);
   assert.deepEqual(playground.pageErrors, []);
 });
 
@@ -146,8 +151,15 @@ test('a click in the gutter sets a breakpoint that stops the run, and it moves w
   assert.equal((await shown(page)).current, '10:         CALL SUB        ; 200C');
   assert.equal((await shown(page)).ending, 'breakpoint');
 
-  // Off again: the run goes on to the HLT (+18 CALL, 4 INR, 10 RET, 5 HLT).
-  await clickGutter(page, 10);
+  // Off again, with F9 on the line: the run goes on to the HLT (+18 CALL,
+  // 4 INR, 10 RET, 5 HLT).
+  await page.click('#source .cm-line:nth-child(10)');
+  await page.keyboard.press('F9');
+  assert.deepEqual(await gutterLines(page), []);
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('F9');
+  assert.deepEqual(await gutterLines(page), [9]);
+  await clickGutter(page, 9);
   assert.deepEqual(await gutterLines(page), []);
   assert.equal(await page.$('#listing .breakpoint'), null);
   await press(page, 'run');

@@ -38,6 +38,10 @@ export function assembleIn(dialect, text, name) {
   let userLine = (line) => line;
   if (dialect !== 'as85') {
     const conversion = convert(text, dialect);
+    if (conversion.refused < 0) {
+      return { result: null, converted: null, refusals: [{ line: 1, reason: `the converter does not know the dialect ${dialect}` }],
+        diagnostics: [], notes: [], textLines: [], sourceLines: [] };
+    }
     if (conversion.refused !== 0) {
       return { result: null, converted: null, refusals: parseRefusals(conversion.text), diagnostics: [], notes: [],
         textLines: [], sourceLines: [] };

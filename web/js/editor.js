@@ -3,7 +3,8 @@
 // a gutter of breakpoints on the source's own lines, with the line the
 // processor is at marked. The text is kept in the browser's local storage
 // between visits. Keys: Ctrl+Enter assembles; Tab inserts a tab (Escape then
-// Tab leaves the editor); Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) undo and redo.
+// Tab leaves the editor); Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) undo and redo;
+// F9 sets or clears a breakpoint on the cursor's line.
 import {
   Compartment, Decoration, EditorState, EditorView, GutterMarker, RangeSet, StateEffect, StateField, defaultKeymap,
   drawSelection, gutter, highlightActiveLine, highlightSpecialChars, history, historyKeymap, hoverTooltip,
@@ -129,6 +130,7 @@ export function initEditor({ onAssemble, initialText, check, describe, onBreakpo
           { key: 'Enter', run: insertNewline },
           { key: 'Tab', run: insertTab },
           { key: 'Escape', run: escapeThenTab },
+          { key: 'F9', run: (v) => { onBreakpointClick(v.state.doc.lineAt(v.state.selection.main.head).number); return true; } },
           ...defaultKeymap,
           ...historyKeymap,
         ]),
