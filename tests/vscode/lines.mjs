@@ -83,4 +83,10 @@ export const intelLines = [
   ['        ORG     100H ; start', [['ORG', 'keyword.other.directive'], ['; start', 'comment.line.semicolon']]],
   ['        IF      DEBUG', [['IF', 'keyword.other.directive'], ['DEBUG', 'variable.other.symbol']]],
   ['        PRT     5', [['PRT', 'meta.statement.macro-call']]],
+  // In a macro: & joins a parameter to a name, % takes an argument's value, <> hold a list.
+  ['LAB&N:  NOP', [['LAB&N', 'entity.name.function.label'], ['NOP', 'keyword.mnemonic']]],
+  ['        J&COND  TO', [['J&COND', 'variable.other.symbol'], ['TO', 'variable.other.symbol']]],
+  ['        SHOW    %N*10', [['%', 'keyword.operator.macro'], ['N', 'variable.other.symbol']]],
+  ['        BYTES   <1,2,3>', [['<', 'keyword.operator.macro'], ['1', 'constant.numeric.decimal'], ['>', 'keyword.operator.macro']]],
+  ["        DB      'C &C'", [["'C &C'", 'string.quoted.other']]],
 ];

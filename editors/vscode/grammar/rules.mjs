@@ -52,6 +52,7 @@ export const tokenClasses = {
   byteFunction: 'support.function.byte',
   operatorWord: 'keyword.operator.word',
   operator: 'keyword.operator.arithmetic',
+  macroOperator: 'keyword.operator.macro',
   comma: 'punctuation.separator.comma',
   parenthesis: 'punctuation.parenthesis',
   name: 'variable.other.symbol',
@@ -131,6 +132,7 @@ function as85Dialect() {
 // Q, B, D), and their digits must belong to the radix; $ alone is the
 // location counter; strings are quoted with apostrophes or quotation marks,
 // a doubled quote standing for itself; register pairs are B D H SP PSW;
+// in a macro's body & joins a parameter to the text around it (LAB&N:);
 // operators may be words (MOD, SHL, AND, HIGH ...).
 function intelDialect() {
   const { forms, directives, macro, operators } = intelWords();
@@ -139,12 +141,12 @@ function intelDialect() {
     oneRegister: ['R', 'RN'],
     pairs: { RpAll: 'B|D|H|SP', RpWord: 'B|D|H|SP', RpStack: 'B|D|H|PSW', RpIndex: 'B|D' },
   });
-  const end = '(?![A-Za-z0-9?@_$.])';
+  const end = '(?![A-Za-z0-9?@_$.&])';
   return {
     name: 'as85-intel',
     scopeName: 'source.as85-intel',
-    nameChars: 'A-Za-z0-9?@_$.',
-    nameStart: '[A-Za-z?@_.]',
+    nameChars: 'A-Za-z0-9?@_$.&',
+    nameStart: '[A-Za-z?@_.&]',
     comment: ';',
     tokens: [
       ['string', "'(?:[^']|'')*'"],
@@ -157,10 +159,12 @@ function intelDialect() {
       ['badNumber', '[0-9][0-9A-Za-z$]*'],
       ['locationCounter', `\\$${end}`],
       ['operatorWord', `(?i:${wordsPattern(operators)})${end}`],
-      ['name', '[A-Za-z?@_.][A-Za-z0-9?@_$.]*'],
+      ['name', '[A-Za-z?@_.&][A-Za-z0-9?@_$.&]*'],
       ['operator', '[-+*/]'],
       ['comma', ','],
       ['parenthesis', '[()]'],
+      // In a macro's body and call: % before an argument to take its value, <> around a list.
+      ['macroOperator', '[%<>]'],
       ['unknown', '[^ \\t]'],
     ],
     // MACRO-80 also takes two colons (a public label) and NAME = 5.
