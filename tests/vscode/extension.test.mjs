@@ -8,13 +8,13 @@
 import assert from 'node:assert/strict';
 import childProcess from 'node:child_process';
 import { EventEmitter } from 'node:events';
-import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PassThrough } from 'node:stream';
 import { before, test } from 'node:test';
-import { extensionFolder } from '../../editors/vscode/grammar/textmate.mjs';
+import { extensionFolder, projectRoot } from '../../editors/vscode/grammar/textmate.mjs';
 
 const require = createRequire(`${extensionFolder}package.json`);
 const yauzl = require('yauzl');
@@ -234,6 +234,29 @@ function standInEditor(settings, activeFile, documents = []) {
   return { api: new Proxy(api, { get: (target, key) => (key in target ? target[key] : inert) }), seen };
 }
 
+// The base protocol the language server and the debug adapter both speak:
+// messages of JSON, each after a Content-Length header.
+function writeMessage(stream, message) {
+  const body = Buffer.from(JSON.stringify(message));
+  stream.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]));
+}
+
+function readMessages(stream, onMessage) {
+  let received = Buffer.alloc(0);
+  stream.on('data', (chunk) => {
+    received = Buffer.concat([received, chunk]);
+    for (;;) {
+      const headerEnd = received.indexOf('\r\n\r\n');
+      if (headerEnd < 0) return;
+      const length = Number(/Content-Length: (\d+)/i.exec(received.subarray(0, headerEnd).toString())[1]);
+      if (received.length < headerEnd + 4 + length) return;
+      const message = JSON.parse(received.subarray(headerEnd + 4, headerEnd + 4 + length).toString());
+      received = received.subarray(headerEnd + 4 + length);
+      onMessage(message);
+    }
+  });
+}
+
 // A language server on the other end of a spawned process's standard input
 // and output: it answers initialize and shutdown, and keeps every message.
 function standInServer(messages) {
@@ -244,24 +267,11 @@ function standInServer(messages) {
     pid: 4242,
     kill: () => true,
   });
-  const send = (message) => {
-    const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
-    server.stdout.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]));
-  };
-  let received = Buffer.alloc(0);
-  server.stdin.on('data', (chunk) => {
-    received = Buffer.concat([received, chunk]);
-    for (;;) {
-      const headerEnd = received.indexOf('\r\n\r\n');
-      if (headerEnd < 0) return;
-      const length = Number(/Content-Length: (\d+)/i.exec(received.subarray(0, headerEnd).toString())[1]);
-      if (received.length < headerEnd + 4 + length) return;
-      const message = JSON.parse(received.subarray(headerEnd + 4, headerEnd + 4 + length).toString());
-      received = received.subarray(headerEnd + 4 + length);
-      messages.push(message);
-      if (message.method === 'initialize') send({ id: message.id, result: { capabilities: {} } });
-      if (message.method === 'shutdown') send({ id: message.id, result: null });
-    }
+  const answer = (id, result) => writeMessage(server.stdout, { jsonrpc: '2.0', id, result });
+  readMessages(server.stdin, (message) => {
+    messages.push(message);
+    if (message.method === 'initialize') answer(message.id, { capabilities: {} });
+    if (message.method === 'shutdown') answer(message.id, null);
   });
   return server;
 }
@@ -419,5 +429,54 @@ test('with as85lsp, an error shows on its source line and goes when the line is 
     await until('the diagnostics cleared', () => shown()?.length === 0);
   } finally {
     await extension.deactivate();
+  }
+});
+
+// The debugger's road with the real adapter: the launch the extension
+// completes for the open file is one as85sim --dap takes, and it stops on
+// the program's first instruction, the line of START in examples/multiply.asm.
+const simulator = process.env.AS85_BIN && join(process.env.AS85_BIN, 'as85sim');
+const speaksDap = simulator && existsSync(simulator) && childProcess.spawnSync(simulator, ['--help'], { encoding: 'utf8' }).stdout.includes('--dap');
+test('with as85sim --dap, the launch completed for the open file stops on its entry line', { skip: !speaksDap && 'no as85sim --dap in AS85_BIN' }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'as85-dap-'));
+  const source = join(folder, 'multiply.asm');
+  const text = readFileSync(join(projectRoot, 'examples/multiply.asm'), 'latin1');
+  writeFileSync(source, text);
+  const entryLine = text.split('\n').findIndex((line) => line.startsWith('START:')) + 1;
+
+  const { seen, restore } = await activateBundle({ 'as85.simulator.path': simulator, 'as85.cpu': '8080' }, source);
+  restore();
+  const launch = seen.providers.as85.resolveDebugConfiguration(undefined, {});
+  const adapter = seen.factories.as85.createDebugAdapterDescriptor({ configuration: launch });
+  const process_ = childProcess.spawn(adapter.command, adapter.args, { stdio: 'pipe' });
+  const pending = new Map();
+  const events = [];
+  readMessages(process_.stdout, (message) => {
+    if (message.type === 'response') pending.get(message.request_seq)?.(message);
+    else if (message.type === 'event') events.push(message);
+  });
+  let seq = 0;
+  const request = (command, args) =>
+    new Promise((resolve) => {
+      pending.set(++seq, resolve);
+      writeMessage(process_.stdin, { seq, type: 'request', command, arguments: args });
+    });
+  const event = (name) => until(`the ${name} event`, () => events.some((e) => e.event === name));
+  try {
+    const initialized = await request('initialize', { adapterID: 'as85', linesStartAt1: true, columnsStartAt1: true, pathFormat: 'path' });
+    assert.ok(initialized.success, JSON.stringify(initialized));
+    const launched = await request('launch', launch);
+    assert.ok(launched.success, JSON.stringify(launched));
+    await event('initialized');
+    assert.ok((await request('configurationDone', {})).success);
+    await event('stopped');
+    assert.equal(events.find((e) => e.event === 'stopped').body.reason, 'entry');
+    const trace = await request('stackTrace', { threadId: events.find((e) => e.event === 'stopped').body.threadId });
+    const [top] = trace.body.stackFrames;
+    assert.equal(top.line, entryLine);
+    assert.equal(realpathSync(top.source.path), realpathSync(source));
+    await request('disconnect', {});
+  } finally {
+    process_.kill();
   }
 });
