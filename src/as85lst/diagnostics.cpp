@@ -67,10 +67,10 @@ std::vector<std::size_t> editorLinesOf(const Listing& listing, const std::string
     return editorLines;
 }
 
-std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
-                                     std::string_view sourceContent) {
+std::vector<LineDiagnostic> lineDiagnostics(const Listing& listing, const std::string& sourceName,
+                                            std::string_view sourceContent) {
     const std::vector<std::size_t> lineOf = editorLinesOf(listing, sourceName, sourceContent);
-    std::vector<std::string> found;
+    std::vector<LineDiagnostic> found;
     std::vector<std::string_view> statements;  // the text of each statement line
     std::vector<std::size_t> editorLines;      // and the editor's line it is on
     const std::set<std::string> undefined = undefinedNames(listing);
@@ -81,14 +81,31 @@ std::vector<std::string> diagnostics(const Listing& listing, const std::string& 
             editorLines.push_back(lineOf[i]);
         }
         if (line.errorLetter != ' ') {
-            found.push_back(sourceName + ":" + std::to_string(lineOf[i]) + ": error " + line.errorLetter + ": " +
-                            explanation(line.errorLetter, statements.back(), undefined));
+            found.push_back({lineOf[i], line.errorLetter, explanation(line.errorLetter, statements.back(), undefined)});
         }
     }
     std::size_t first = 0;
     std::string note = found.empty() ? std::string() : intelStyleNote(statements, first);
-    if (!note.empty()) found.push_back(sourceName + ":" + std::to_string(editorLines[first]) + ": note: " + note);
+    if (!note.empty()) found.push_back({editorLines[first], '\0', note});
     return found;
+}
+
+std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
+                                     std::string_view sourceContent) {
+    std::vector<std::string> lines;
+    for (const LineDiagnostic& found : lineDiagnostics(listing, sourceName, sourceContent)) {
+        std::string line = sourceName + ":" + std::to_string(found.editorLine) + ": ";
+        if (found.letter == '\0') {
+            line += "note";
+        } else {
+            line += "error ";
+            line += found.letter;
+        }
+        line += ": ";
+        line += found.message;
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 }  // namespace as85lst

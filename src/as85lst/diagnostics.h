@@ -29,7 +29,19 @@ std::vector<SourceLine> readSourceLines(std::string_view content);
 std::vector<std::size_t> editorLinesOf(const Listing& listing, const std::string& sourceName,
                                        std::string_view sourceContent);
 
-// One message per error letter, on the editor line of editorLinesOf.
+// One faulty line: its error letter and the message, or, with letter '\0',
+// the note that the source looks written for an Intel-style assembler.
+struct LineDiagnostic {
+    std::size_t editorLine = 0;
+    char letter = '\0';
+    std::string message;
+};
+
+// One per error letter, on the editor line of editorLinesOf, then the note.
+std::vector<LineDiagnostic> lineDiagnostics(const Listing& listing, const std::string& sourceName,
+                                            std::string_view sourceContent);
+
+// The same as "SOURCE:LINE: error X: message" and "SOURCE:LINE: note: ...".
 std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
                                      std::string_view sourceContent);
 

@@ -21,4 +21,12 @@ inline void useBinaryStandardStreams() {
 #endif
 }
 
+// For a program that reads messages of counted bytes on standard input: on
+// Windows the C runtime would otherwise drop each CR and end at a Ctrl-Z.
+inline void useBinaryStandardInput() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
+
 }  // namespace platform

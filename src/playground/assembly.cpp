@@ -102,7 +102,7 @@ std::string workFolder() {
     return folder;
 }
 
-Assembly assemble(std::string_view source, std::string_view fileName) {
+Assembly assembleListing(std::string_view source, std::string_view fileName) {
     Assembly result;
     fs::path folder = workFolder();
     std::error_code ignored;
@@ -121,6 +121,13 @@ Assembly assemble(std::string_view source, std::string_view fileName) {
     fs::path listingPath = outputPath(sourcePath, ".LST");
     result.listing = readWhole(listingPath);
     result.hex = readWhole(outputPath(sourcePath, ".HEX"));
+    return result;
+}
+
+Assembly assemble(std::string_view source, std::string_view fileName) {
+    Assembly result = assembleListing(source, fileName);
+    fs::path sourcePath = fs::path(workFolder()) / plainName(fileName);
+    fs::path listingPath = outputPath(sourcePath, ".LST");
     if (result.exitStatus != 0 || !fs::exists(listingPath)) return result;
 
     fs::path intelHexPath = outputPath(sourcePath, ".IHX");

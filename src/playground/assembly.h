@@ -33,6 +33,11 @@ struct Assembly {
 // PROG.ASM); the outputs are named after it as on the command line.
 Assembly assemble(std::string_view source, std::string_view fileName);
 
+// The assembler's run alone: the console, the listing, the hex file and the
+// start; the companion's fields stay empty. For a caller that reads the
+// listing itself, as the language server does.
+Assembly assembleListing(std::string_view source, std::string_view fileName);
+
 // The folder in which the files of the last assembly lie, the process's own
 // under the temporary folder.
 std::string workFolder();

@@ -1,0 +1,74 @@
+// One buffer assembled in-process and read back: its diagnostics on the
+// user's own lines, its tokens, and the values the assembler gave its names.
+// In another dialect the buffer is converted first by the converter's own
+// code, and the diagnostics are mapped back through the converter's line map.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "as85lsp/source_text.h"
+
+namespace as85lsp {
+
+enum class Dialect : std::uint8_t { As85, Intel, Cpm, M80 };
+
+// "as85", "intel", "cpm" or "m80"; nullopt for any other.
+std::optional<Dialect> dialectNamed(std::string_view name);
+
+enum class Severity : std::uint8_t { Error = 1, Warning = 2, Information = 3 };
+
+struct Diagnostic {
+    std::size_t line = 0;  // from 0
+    Severity severity = Severity::Error;
+    std::string code;      // the error letter; empty for a note or a refusal
+    std::string message;
+};
+
+// Four hex digits and H, as the listing shows a value: 0009H.
+std::string hexWord(unsigned value);
+
+// A name of the listing's symbol table.
+struct NameValue {
+    std::optional<std::uint16_t> value;  // nullopt: never defined
+    char kind = ' ';                     // ' ' absolute, '"' relocatable, 'E' external
+    bool assigned = false;
+};
+
+struct Analysis {
+    std::vector<Diagnostic> diagnostics;
+    std::vector<Token> tokens;
+    std::map<std::string, NameValue> names;  // by nameKey
+    bool intelStyle = false;  // the assembler's note says the source looks Intel-style
+};
+
+// fileName is the buffer's name, for messages only; nothing is written
+// beside it.
+Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileName);
+
+// The index of the token under a position (line from 0, byte column), or
+// of the token that ends right there; nullopt over blanks.
+std::optional<std::size_t> tokenAt(const std::vector<Token>& tokens, std::size_t line, std::size_t column);
+
+// Markdown for a hover on the token: a mnemonic's or directive's
+// description, a name's value and definition, a number in hex, decimal and
+// binary. Empty when there is nothing to say.
+std::string hoverText(const Analysis& analysis, const std::vector<std::string_view>& lines, const Token& token);
+
+// The tokens that define the name (labels and assignments), and every
+// token that is the name.
+std::vector<const Token*> definitionsOf(const Analysis& analysis, const std::string& key);
+std::vector<const Token*> occurrencesOf(const Analysis& analysis, const std::string& key);
+
+// Why a rename of key to newName is refused; empty when it may go ahead.
+std::string renameRefusal(const Analysis& analysis, const std::string& key, std::string_view newName);
+
+// Runs of two or more lines that hold only a comment: first and last line.
+std::vector<std::pair<std::size_t, std::size_t>> commentBlocks(const std::vector<std::string_view>& lines);
+
+}  // namespace as85lsp
