@@ -14,8 +14,7 @@ std::optional<std::uint64_t> readCount(std::string_view text, std::uint64_t max)
 }
 
 std::string hex2(std::uint8_t value) {
-    constexpr const char* Digits = "0123456789ABCDEF";
-    return {Digits[value >> 4], Digits[value & 0xF]};
+    return {HexDigits[value >> 4], HexDigits[value & 0xF]};
 }
 
 std::string hex4(std::uint16_t value) {

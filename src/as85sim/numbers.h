@@ -14,6 +14,7 @@ namespace as85sim {
 std::optional<std::uint64_t> readCount(std::string_view text, std::uint64_t max);
 
 // Upper-case hex digits, as the listing shows them: hex2(0x3E) is "3E".
+inline constexpr char HexDigits[] = "0123456789ABCDEF";
 std::string hex2(std::uint8_t value);
 std::string hex4(std::uint16_t value);
 

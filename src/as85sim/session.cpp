@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cctype>
-#include <cstdio>
 #include <string_view>
 
 #include "as85sim/numbers.h"
@@ -21,37 +21,6 @@ constexpr std::uint16_t TrapVector = 0x0024;
 constexpr std::uint16_t Rst75Vector = 0x003C;
 constexpr std::uint16_t Rst65Vector = 0x0034;
 constexpr std::uint16_t Rst55Vector = 0x002C;
-
-std::string tStateColumn(std::uint64_t tStates) {
-    char text[24];
-    (void)std::snprintf(text, sizeof text, "%10llu", static_cast<unsigned long long>(tStates));
-    return text;
-}
-
-// "   1234567  OUT 21: 00\n" or "   1234567  SOD 1\n", made without a string
-// of its own: a program may write a port millions of times.
-struct EventLine {
-    char text[48] = {};
-    std::size_t length = 0;
-
-    EventLine(std::uint64_t tStates, const char* what) {
-        char digits[20] = {};  // the count's digits, lowest first
-        std::size_t count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + tStates % 10);
-            tStates /= 10;
-        } while (tStates != 0);
-        for (std::size_t pad = count; pad < 10; ++pad) text[length++] = ' ';
-        while (count > 0) text[length++] = digits[--count];
-        for (const char* at = what; *at != '\0'; ++at) text[length++] = *at;
-    }
-    void hex(std::uint8_t value) {
-        constexpr const char* Digits = "0123456789ABCDEF";
-        text[length++] = Digits[value >> 4];
-        text[length++] = Digits[value & 0xF];
-    }
-    void put(char c) { text[length++] = c; }
-};
 
 // What the interrupt just taken was, from the vector PC now holds.
 std::string takenName(std::uint16_t pc) {
@@ -76,6 +45,40 @@ std::uint8_t& registerNamed(sim::Cpu& cpu, char name) {
         default: return cpu.f;
     }
 }
+
+// "A=.. BC=.... DE=.... HL=.... SP=.... FLAGS" without a string of its own:
+// the trace shows it after every instruction.
+struct RegisterText {
+    char text[48];
+    std::size_t length = 0;
+
+    explicit RegisterText(const sim::Cpu& cpu) : text{} {
+        put("A=");
+        hex(cpu.a);
+        put(" BC=");
+        hex(cpu.b);
+        hex(cpu.c);
+        put(" DE=");
+        hex(cpu.d);
+        hex(cpu.e);
+        put(" HL=");
+        hex(cpu.h);
+        hex(cpu.l);
+        put(" SP=");
+        hex(static_cast<std::uint8_t>(cpu.sp >> 8));
+        hex(static_cast<std::uint8_t>(cpu.sp & 0xFF));
+        put(" ");
+        put(sim::flagLetters(cpu).text);
+    }
+    void put(const char* from) {
+        while (*from != '\0') text[length++] = *from++;
+    }
+    void hex(std::uint8_t value) {
+        text[length++] = HexDigits[value >> 4];
+        text[length++] = HexDigits[value & 0xF];
+    }
+    std::string_view view() const { return {text, length}; }
+};
 
 std::array<std::uint8_t, 3> bytesAt(const sim::Machine& machine, std::uint16_t address) {
     return {machine.peek(address), machine.peek(static_cast<std::uint16_t>(address + 1)),
@@ -238,7 +241,7 @@ CheckedState checkedState(Session& session) {
 
 Session::Session(const ProgramImage& image, const SessionSettings& settings, std::ostream& log,
                  std::ostream& console, std::ostream& err)
-    : simulator(settings.model), image_(image), settings_(settings), log_(&log), console_(console), err_(err) {
+    : simulator(settings.model), image_(image), settings_(settings), log_(log), console_(console), err_(err) {
     simulator.load(image.memory, settings.start, settings.cpm);
     simulator.schedule(settings.interrupts);
     simulator.setListener(this);
@@ -249,7 +252,7 @@ Session::Session(const ProgramImage& image, const SessionSettings& settings, std
 void Session::restart() {
     simulator.restart();
     inputRead_.clear();
-    events_.clear();
+    reports_.clear();
     applyPresets();
 }
 
@@ -261,8 +264,6 @@ void Session::applyPresets() {
 std::uint64_t Session::budget() const {
     return machine.tStates < settings_.maxCycles ? settings_.maxCycles - machine.tStates : 0;
 }
-
-sim::Ending Session::run() { return simulator.run(budget()); }
 
 const std::string& Session::labelAt(std::uint16_t address) const {
     static const std::string none;
@@ -280,11 +281,7 @@ std::string Session::instructionText(std::uint16_t address) const {
     return label.empty() ? text : label + ": " + text;
 }
 
-std::string Session::registers() const {
-    const sim::Cpu& cpu = machine.cpu;
-    return "A=" + hex2(cpu.a) + " BC=" + hex4(cpu.bc()) + " DE=" + hex4(cpu.de()) + " HL=" + hex4(cpu.hl()) +
-           " SP=" + hex4(cpu.sp) + " " + sim::flagLetters(cpu).text;
-}
+std::string Session::registers() const { return std::string(RegisterText(machine.cpu).view()); }
 
 std::uint8_t Session::input(std::uint8_t port) {
     auto list = settings_.inputs.find(port);
@@ -294,50 +291,64 @@ std::uint8_t Session::input(std::uint8_t port) {
 }
 
 // While tracing, a report waits for its instruction's line.
-void Session::report(std::string_view event) {
-    if (tracing_) events_ += event;
-    else log_->write(event.data(), static_cast<std::streamsize>(event.size()));
+void Session::report(const Report& report) {
+    if (tracing_) reports_.push_back(report);
+    else write(report);
 }
 
-void Session::output(std::uint8_t port, std::uint8_t value) {
-    EventLine line(machine.tStates, "  OUT ");
-    line.hex(port);
-    line.put(':');
-    line.put(' ');
-    line.hex(value);
-    line.put('\n');
-    report({line.text, line.length});
+// "   1234567  OUT 21: 00" or "   1234567  SOD 1".
+void Session::write(const Report& report) {
+    constexpr std::size_t Longest = 20 + sizeof "  OUT 21: 00\n";
+    LineCursor line = log_.room(Longest);
+    line.count10(report.tStates);
+    if (report.sod) line.text("  SOD ").put(report.value != 0 ? '1' : '0').put('\n');
+    else line.text("  OUT ").hex2(report.port).text(": ").hex2(report.value).put('\n');
+    log_.done(line);
 }
 
-void Session::serialOutput(bool level) {
-    EventLine line(machine.tStates, level ? "  SOD 1\n" : "  SOD 0\n");
-    report({line.text, line.length});
-}
+void Session::output(std::uint8_t port, std::uint8_t value) { report({machine.tStates, false, port, value}); }
+
+void Session::serialOutput(bool level) { report({machine.tStates, true, 0, level ? std::uint8_t{1} : std::uint8_t{0}}); }
 
 void Session::console(char c) {
+    log_.flush();
     console_.put(c);
     consoleMidLine_ = c != '\n';
 }
 
 void Session::bdosNotServed(std::uint8_t function) {
+    log_.flush();
     err_ << "as85sim: BDOS function " << static_cast<unsigned>(function)
          << " is not served (only 0, 2 and 9 are); it does nothing\n";
 }
 
 void Session::instruction(std::uint16_t address, const std::array<std::uint8_t, 3>& bytes, sim::Event event) {
+    const sim::Cpu& cpu = machine.cpu;
+    // The line up to the registers, and the registers.
+    constexpr std::size_t Longest = 20 + sizeof "  0000  00 00 00    " + sizeof(RegisterText::text) + 2;
+    LineCursor line = log_.room(Longest);
+    line.count10(machine.tStates).text("  ").hex4(address).text("  ");
     if (event == sim::Event::Interrupted) {
-        *log_ << tStateColumn(machine.tStates) << "  " << hex4(address) << "  interrupt " << takenName(machine.cpu.pc)
-              << " taken: return address pushed, PC=" << hex4(machine.cpu.pc) << '\n';
+        log_.done(line);
+        log_.text("interrupt " + takenName(cpu.pc) + " taken: return address pushed, PC=" + hex4(cpu.pc) + "\n");
         return;
     }
-    std::string shownBytes = bytesOf(machine.cpu.model, bytes);
-    shownBytes.resize(8, ' ');
+    // The bytes in a column of eight, and two blanks.
+    char* const bytesColumn = line.at;
+    std::memset(bytesColumn, ' ', 10);
+    line.append(bytesOf(cpu.model, bytes));
+    line.at = bytesColumn + 10;
+    line.append(RegisterText(cpu).view()).text("  ");
+    log_.done(line);
     const std::string& label = labelAt(address);
-    const std::string text = textOf(machine.cpu.model, bytes, image_.labels);
-    *log_ << tStateColumn(machine.tStates) << "  " << hex4(address) << "  " << shownBytes << "  " << registers() << "  "
-          << (label.empty() ? text : label + ": " + text) << '\n'
-          << events_;
-    events_.clear();
+    if (!label.empty()) {
+        log_.text(label);
+        log_.text(": ");
+    }
+    log_.text(textOf(cpu.model, bytes, image_.labels));
+    log_.text("\n");
+    for (const Report& waiting : reports_) write(waiting);
+    reports_.clear();
 }
 
 }  // namespace as85sim

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "as85sim/checks.h"
+#include "as85sim/log_writer.h"
 #include "as85sim/program_image.h"
 #include "sim/session.h"
 
@@ -54,11 +55,12 @@ public:
     sim::Machine& machine = simulator.machine;
     sim::Breakpoints& breakpoints = simulator.breakpoints;
 
-    // Runs until an ending; Budget means the cycle limit was reached.
-    sim::Ending run();
-    sim::Ending step(std::uint64_t count) { return simulator.step(count); }
-    sim::Ending stepOver() { return simulator.stepOver(budget()); }
-    sim::Ending runToReturn() { return simulator.runToReturn(budget()); }
+    // Runs until an ending; Budget means the cycle limit was reached. Each
+    // of these has written all its lines to the log when it returns.
+    sim::Ending run() { return logged(simulator.run(budget())); }
+    sim::Ending step(std::uint64_t count) { return logged(simulator.step(count)); }
+    sim::Ending stepOver() { return logged(simulator.stepOver(budget())); }
+    sim::Ending runToReturn() { return logged(simulator.runToReturn(budget())); }
     // Back to the first state: memory reloaded, the input lists read from
     // their start, the scheduled interrupts to come again.
     void restart();
@@ -75,6 +77,7 @@ public:
     // summary show them.
     std::string registers() const;
 
+
     void setTrace(bool on) {
         tracing_ = on;
         simulator.setTracer(on ? this : nullptr);
@@ -85,27 +88,40 @@ public:
     const SessionSettings& settings() const { return settings_; }
 
     // Where trace lines and OUT and SOD reports go from now on.
-    void setLog(std::ostream& log) { log_ = &log; }
+    void setLog(std::ostream& log) { log_.setStream(log); }
 
 private:
+    // One OUT or SOD report: an OUT's port and value, or SOD's level in value.
+    struct Report {
+        std::uint64_t tStates;
+        bool sod;
+        std::uint8_t port;
+        std::uint8_t value;
+    };
+
     std::uint8_t input(std::uint8_t port) override;
     void output(std::uint8_t port, std::uint8_t value) override;
     void serialOutput(bool level) override;
     void console(char c) override;
     void bdosNotServed(std::uint8_t function) override;
     void instruction(std::uint16_t address, const std::array<std::uint8_t, 3>& bytes, sim::Event event) override;
-    void report(std::string_view event);
+    void report(const Report& report);
+    void write(const Report& report);
+    sim::Ending logged(sim::Ending ending) {
+        log_.flush();
+        return ending;
+    }
     void applyPresets();
     std::uint64_t budget() const;
 
     const ProgramImage& image_;
     SessionSettings settings_;
-    std::ostream* log_;
+    LogWriter log_;
     std::ostream& console_;
     std::ostream& err_;
     bool tracing_ = false;
     std::map<std::uint8_t, std::size_t> inputRead_;  // how many of each port's list IN has read
-    std::string events_;  // while tracing: OUT and SOD reports of the instruction, shown after its line
+    std::vector<Report> reports_;  // while tracing: those of the instruction, shown after its line
     bool consoleMidLine_ = false;
 };
 

@@ -134,7 +134,11 @@ public:
 
 private:
     template <Model M> Event stepAs();
-    template <Model M, bool WithBreakpoints> Stop runAs(std::uint64_t budget, const Breakpoints* breakpoints);
+    // The run loop starts on a 64-byte line: where it starts within one
+    // (which the link decides, program by program) moved its speed by a
+    // fifth on this core, so every program that links it runs it at one.
+    template <Model M, bool WithBreakpoints>
+    [[gnu::aligned(64)]] Stop runAs(std::uint64_t budget, const Breakpoints* breakpoints);
     template <Model M> void executeNext();
     template <Model M, int Op> void execute();
     template <Model M> bool takeInterrupt();

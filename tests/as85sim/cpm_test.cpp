@@ -42,6 +42,36 @@ TEST(Cpm, TheHostPortsAreTheStubsOnly) {
     EXPECT_EQ(lines(run.out).at(1), "Halted: HLT with interrupts disabled.");
 }
 
+TEST(Cpm, OutLinesAndBdosTextKeepTheirOrderOnOneStream) {
+    // Three rounds of an OUT and a BDOS string; 8080 states: LXI 10, then a
+    // round of MOV 5, OUT 10, MVI 7, LXI 10, CALL 17, the stub's OUT 10 and
+    // RET 10, DCX 5, MOV 5, ORA 4, JNZ 10 = 93, so the OUTs end at 25,
+    // 118 and 211.
+    // 0100 21 03 00  LXI H,3
+    // 0103 7D        MOV A,L
+    // 0104 D3 10     OUT 10H
+    // 0106 0E 09     MVI C,9
+    // 0108 11 15 01  LXI DE,0115H
+    // 010B CD 05 00  CALL 5
+    // 010E 2B        DCX H
+    // 010F 7C        MOV A,H
+    // 0110 B5        ORA L
+    // 0111 C2 03 01  JNZ 0103H
+    // 0114 C7        RST 0
+    // 0115 "*" 0AH "$"
+    const std::string program = "\x21\x03\x00\x7D\xD3\x10\x0E\x09\x11\x15\x01\xCD\x05\x00\x2B\x7C\xB5\xC2\x03\x01\xC7"
+                                "*\n$"s;
+    auto run = runSim({"--cpu", "8080", "--cpm", fileWith(program, "P.COM")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "        25  OUT 10: 03", "*", "       118  OUT 10: 02", "*", "       211  OUT 10: 01", "*",
+        "Ended: the program returned to CP/M (jump to 0000H).",
+    };
+    const std::vector<std::string> shown = lines(run.out);
+    ASSERT_GE(shown.size(), expected.size()) << run.out;
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 7), expected);
+}
+
 struct Diagnostic {
     const char* file;
     const char* success;
