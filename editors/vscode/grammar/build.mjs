@@ -1,7 +1,8 @@
-// Writes the TextMate grammars of the dialects described in rules.mjs, and
-// their words and token classes as one JSON file for other editors.
+// Writes the TextMate grammars of the dialects described in rules.mjs (VS
+// Code reads them, and the playground's editor through highlight.mjs).
 // Usage: node grammar/build.mjs OUTPUT_FOLDER
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { pathToFileURL } from 'node:url';
 import { dialects, tokenClasses, wordsPattern } from './rules.mjs';
 
 export function textMateGrammar(dialect) {
@@ -116,14 +117,12 @@ export function textMateGrammar(dialect) {
 
 function main(outputFolder) {
   mkdirSync(outputFolder, { recursive: true });
-  const all = dialects();
-  for (const dialect of all) {
+  for (const dialect of dialects()) {
     writeFileSync(`${outputFolder}/${dialect.name}.tmLanguage.json`, `${JSON.stringify(textMateGrammar(dialect), null, 2)}\n`);
   }
-  writeFileSync(`${outputFolder}/dialects.json`, `${JSON.stringify({ tokenClasses, dialects: all }, null, 2)}\n`);
 }
 
-if (process.argv[1] && import.meta.url === new URL(`file://${process.argv[1]}`).href) {
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   if (process.argv.length !== 3) {
     console.error('usage: node grammar/build.mjs OUTPUT_FOLDER');
     process.exit(2);
