@@ -34,16 +34,23 @@ bool isNameChar(char c) {
 }
 
 // Hex digits, all of them, or blanks, all of them; nullopt for blanks.
-// Anything else is refused with what.
-std::optional<unsigned> hexField(std::string_view field, const char* what, const std::string& at) {
+// Anything else clears ok, and the caller says why: the message is built
+// only then, since a listing has thousands of fields.
+std::optional<unsigned> hexField(std::string_view field, bool& ok) {
+    ok = true;
     if (field.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
     unsigned value = 0;
     for (char c : field) {
-        if (!isHexDigit(c)) throw NotAListing(at + what + " must hold upper-case hex digits or blanks");
+        if (!isHexDigit(c)) {
+            ok = false;
+            return std::nullopt;
+        }
         value = value * 16 + hexValue(c);
     }
     return value;
 }
+
+constexpr const char* HexDigitsOrBlanks = " must hold upper-case hex digits or blanks";
 
 // Splits at LF and drops the CR before it. Source text never holds a CR
 // (the assembler drops them as it reads), so any other CR means another kind
@@ -89,7 +96,8 @@ void readSymbolLine(std::string_view line, const std::string& at, std::vector<Sy
         Symbol symbol;
         symbol.name = std::string(line.substr(pos + SymbolCellPrefix, end - pos - SymbolCellPrefix));
         if (line.substr(pos + 1, 4) != "****") {
-            symbol.value = static_cast<std::uint16_t>(hexField(line.substr(pos + 1, 4), "", at).value_or(0));
+            bool ok = false;  // the cell's test above saw four hex digits
+            symbol.value = static_cast<std::uint16_t>(hexField(line.substr(pos + 1, 4), ok).value_or(0));
         }
         symbol.kind = line[pos + 5];
         symbol.assigned = line[pos] == '=';
@@ -114,23 +122,24 @@ BodyLine readBodyLine(std::string_view line, std::size_t fileLine, const std::st
         throw refuse(std::string("'") + body.errorLetter + "' in column 1 is not an error letter");
     }
     if (line[1] != ' ') throw refuse("column 2 must be blank");
-    if (auto address = hexField(line.substr(AddressColumn, 4), "columns 3-6", at + "not an as85 listing: ")) {
-        body.address = static_cast<std::uint16_t>(*address);
-    }
+    bool ok = false;
+    if (auto address = hexField(line.substr(AddressColumn, 4), ok)) body.address = static_cast<std::uint16_t>(*address);
+    if (!ok) throw refuse(std::string("columns 3-6") + HexDigitsOrBlanks);
     char section = line[SectionMarkColumn];
     if (section != ' ' && section != '"') throw refuse("column 7 must be blank or '\"'");
     if (section == '"' && !body.address) throw refuse("a section mark in column 7 without an address");
     body.sectionMark = section == '"';
     for (std::size_t field = 0; field < BytesPerLine; ++field) {
         std::size_t column = ByteFieldColumn[field + 1];
-        const std::string name = "columns " + std::to_string(column + 1) + "-" + std::to_string(column + 2);
-        auto value = hexField(line.substr(column, 2), name.c_str(), at + "not an as85 listing: ");
+        auto name = [column] { return "columns " + std::to_string(column + 1) + "-" + std::to_string(column + 2); };
+        auto value = hexField(line.substr(column, 2), ok);
+        if (!ok) throw refuse(name() + HexDigitsOrBlanks);
         if (field > 0 && line[column - 1] != ' ') throw refuse("column " + std::to_string(column) + " must be blank");
         if (!value) continue;
         // Bytes fill the fields from the left, so field i holds the byte at
         // the address plus i; a gap would leave that unknown.
-        if (body.bytes.size() != field) throw refuse(name + " hold a byte after an empty field");
-        if (!body.address) throw refuse(name + " hold a byte on a line without an address");
+        if (body.bytes.size() != field) throw refuse(name() + " hold a byte after an empty field");
+        if (!body.address) throw refuse(name() + " hold a byte on a line without an address");
         body.bytes.push_back(static_cast<std::uint8_t>(*value));
     }
     char reloc = line[RelocMarkColumn];
