@@ -10,9 +10,13 @@ build=${1:-build-web}
 # em++'s JavaScript optimizer needs Debian's acorn, which the PATH's Node does
 # not look for by itself.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# WebAssembly's own exceptions: emscripten's default, exceptions in
+# JavaScript, routes every call that may throw through JavaScript and made
+# an assembly take twice as long, which the editor feels as it checks the
+# source while you type. A folder configured the old way is configured again.
+if ! grep -qs 'CMAKE_CXX_FLAGS:STRING=-fwasm-exceptions$' "$build/CMakeCache.txt"; then
   emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=OFF -DAS85_WERROR=ON \
-    -DCMAKE_CXX_FLAGS=-fexceptions -DCMAKE_EXE_LINKER_FLAGS=-fexceptions >/dev/null
+    -DCMAKE_CXX_FLAGS=-fwasm-exceptions -DCMAKE_EXE_LINKER_FLAGS=-fwasm-exceptions >/dev/null
 fi
 cmake --build "$build" --target playground
 
