@@ -56,8 +56,9 @@ export const as85Lines = [
   // A statement that opens with no mnemonic is a list of bytes.
   ['        5, MOV', [['5', 'constant.numeric.hex'], ['MOV', 'variable.other.symbol']]],
   ['        .BYTE 1 @', [['@', 'invalid.illegal.character']]],
-  // A form feed ends the statement.
-  ['        NOP\fNOP', [['NOP', 'keyword.mnemonic'], ['\fNOP', 'comment.line.form-feed']]],
+  // A form feed or a NUL ends the statement, and the line is read no further.
+  ['        NOP\fNOP', [['NOP', 'keyword.mnemonic'], ['\fNOP', 'comment.line.ignored']]],
+  ['        MVI A,1\x00;', [['1', 'constant.numeric.hex'], ['\x00;', 'comment.line.ignored']]],
 ];
 
 export const intelLines = [

@@ -11,8 +11,9 @@ export function textMateGrammar(dialect) {
   const start = `(?<!${nameChar})`;
   const end = `(?!${nameChar})`;
   const name = `${dialect.nameStart}${nameChar}*`;
-  // A statement ends at its comment; in as85 a form feed ends it too.
-  const statementEnd = dialect.name === 'as85' ? '(?=[;\\f])|$' : '(?=;)|$';
+  // A statement ends at its comment; in as85 a form feed or a NUL ends it
+  // too, and the rest of the line is not read.
+  const statementEnd = dialect.name === 'as85' ? '(?=[;\\f\\x00])|$' : '(?=;)|$';
   const word = (words) => `${start}((?i:${wordsPattern(words)}))${end}`;
   const operand = { include: '#operand' };
 
@@ -38,7 +39,7 @@ export function textMateGrammar(dialect) {
   };
 
   const patterns = [{ match: `${dialect.comment}.*$`, name: scope('comment') }];
-  if (dialect.name === 'as85') patterns.push({ match: '\\f.*$', name: scope('ignored') });
+  if (dialect.name === 'as85') patterns.push({ match: '[\\f\\x00].*$', name: scope('ignored') });
   if (dialect.delimitedText) {
     const directive = `${start}((?i:${wordsPattern([dialect.delimitedText])}))${end}[ \\t]*`;
     patterns.push(

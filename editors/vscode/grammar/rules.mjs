@@ -27,7 +27,7 @@ import { as85Words, intelWords } from './tables.mjs';
 // appended to the scope: comment.line.semicolon.as85).
 export const tokenClasses = {
   comment: 'comment.line.semicolon',
-  ignored: 'comment.line.form-feed',
+  ignored: 'comment.line.ignored',
   label: 'entity.name.function.label',
   labelColon: 'punctuation.separator.label',
   definedName: 'entity.name.constant',
