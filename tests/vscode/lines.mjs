@@ -83,6 +83,7 @@ export const intelLines = [
     ['AND', 'keyword.operator.word']]],
   ['        ORG     100H ; start', [['ORG', 'keyword.other.directive'], ['; start', 'comment.line.semicolon']]],
   ['        IF      DEBUG', [['IF', 'keyword.other.directive'], ['DEBUG', 'variable.other.symbol']]],
+  ['        MVI     A,(RET)+(DIX)', [['RET', 'keyword.mnemonic'], ['DIX', 'variable.other.symbol']]],
   ['        PRT     5', [['PRT', 'meta.statement.macro-call']]],
   // In a macro: & joins a parameter to a name, % takes an argument's value, <> hold a list.
   ['LAB&N:  NOP', [['LAB&N', 'entity.name.function.label'], ['NOP', 'keyword.mnemonic']]],

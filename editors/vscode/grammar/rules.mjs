@@ -132,7 +132,8 @@ function as85Dialect() {
 // Q, B, D), and their digits must belong to the radix; $ alone is the
 // location counter; strings are quoted with apostrophes or quotation marks,
 // a doubled quote standing for itself; register pairs are B D H SP PSW;
-// in a macro's body & joins a parameter to the text around it (LAB&N:);
+// in a macro's body & joins a parameter to the text around it (LAB&N:); an
+// instruction in parentheses is its code;
 // operators may be words (MOD, SHL, AND, HIGH ...).
 function intelDialect() {
   const { forms, directives, macro, operators } = intelWords();
@@ -159,6 +160,8 @@ function intelDialect() {
       ['badNumber', '[0-9][0-9A-Za-z$]*'],
       ['locationCounter', `\\$${end}`],
       ['operatorWord', `(?i:${wordsPattern(operators)})${end}`],
+      // An instruction in parentheses stands for its code: CPI (DI).
+      ['mnemonic', `(?<=\\()(?i:${wordsPattern(Object.values(forms).flat())})${end}`],
       ['name', '[A-Za-z?@_.&][A-Za-z0-9?@_$.&]*'],
       ['operator', '[-+*/]'],
       ['comma', ','],
