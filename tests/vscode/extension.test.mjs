@@ -75,6 +75,18 @@ test('the manifest names the languages and their grammars, and the archive holds
   assert.ok(![...files.keys()].some((name) => name.includes('node_modules/')), 'the language client is bundled, not shipped');
 });
 
+// The server's semantic tokens take the colours of the grammar's own scopes.
+test("the semantic token types are coloured as the grammar's scopes", () => {
+  for (const { language, scopes } of manifest.contributes.semanticTokenScopes) {
+    const grammar = manifest.contributes.grammars.find((g) => g.language === language);
+    const produced = [...files.get(inArchive(grammar.path)).toString().matchAll(/"name": "([^"]+)"/g)].map((m) => m[1]);
+    for (const [type, [scope]] of Object.entries(scopes)) {
+      assert.ok(produced.some((name) => `${name}.`.startsWith(scope.replace(new RegExp(`\\.${language}$`), '.'))),
+        `${language}: ${type} as ${scope}, a scope the grammar gives no token`);
+    }
+  }
+});
+
 test('the manifest names the debug adapter as85sim --dap and its launch attributes', () => {
   const [debuggerEntry] = manifest.contributes.debuggers;
   assert.equal(debuggerEntry.type, 'as85');
@@ -286,6 +298,7 @@ async function activateBundle(settings, activeFile, server, documents) {
   writeFileSync(bundle, files.get(inArchive(manifest.main)));
   const { api, seen } = standInEditor(settings, activeFile, documents);
   seen.spawned = [];
+  seen.fromServer = [];
   const Module = require('node:module');
   const load = Module._load;
   const spawn = childProcess.spawn;
@@ -294,7 +307,11 @@ async function activateBundle(settings, activeFile, server, documents) {
   };
   childProcess.spawn = (command, args, ...options) => {
     seen.spawned.push([command, ...args]);
-    if (server === 'the program') return spawn(command, args, ...options);
+    if (server === 'the program') {
+      const program = spawn(command, args, ...options);
+      readMessages(program.stdout, (message) => seen.fromServer.push(message));
+      return program;
+    }
     if (server) return server;
     throw Object.assign(new Error(`spawn ${command} ENOENT`), { code: 'ENOENT' });
   };
@@ -413,6 +430,10 @@ test('with as85lsp, an error shows on its source line and goes when the line is 
   restore();
   try {
     assert.deepEqual(seen.warnings, []);
+    // Each semantic token type the server sends has its colours in the manifest.
+    const { legend } = seen.fromServer.find((message) => message.id === 0).result.capabilities.semanticTokensProvider;
+    const mapped = manifest.contributes.semanticTokenScopes.find((entry) => entry.language === 'as85').scopes;
+    assert.deepEqual(legend.tokenTypes.filter((type) => !mapped[type]), []);
     const shown = () => seen.diagnostics.get('file:///home/student/blink.asm');
     await until('diagnostics', () => shown()?.length > 0);
     // MVI B,100H: an 8-bit operand above 0FFH draws V, on the second line.
