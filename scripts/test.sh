@@ -101,6 +101,7 @@ stage fuzz     "Fuzzing for $fuzz_seconds seconds"                   bash fuzz/r
 stage bench    "Benchmark smoke run: the generator and the byte check" bash bench/run.sh --smoke
 stage web      "Playground in headless Chromium, against the command line" bash scripts/web-test.sh build-test build-test-web
 stage vscode   "VS Code extension: its grammars on every source, its .vsix built and read" bash scripts/vscode-test.sh build-test
+stage lsp      "Language server with real clients: the protocol suite in Node, Neovim headless" bash scripts/lsp-test.sh build-test
 stage windows  "Windows archive under Wine, against the Linux build"      bash tests/windows/run.sh build-test build-test-windows
 stage package  "Debian package: its files, its programs; in CI also installed and removed" bash scripts/check-package.sh build-test
 

@@ -86,7 +86,9 @@ std::string hexWord(unsigned value) {
 
 std::optional<Dialect> dialectNamed(std::string_view name) {
     const std::string key = nameKey(name);
-    if (key == "AS85") return Dialect::As85;
+    // auto: this dialect, with an Intel-style source told apart by the
+    // assembler's note and offered its conversion.
+    if (key == "AS85" || key == "AUTO") return Dialect::As85;
     if (key == "INTEL") return Dialect::Intel;
     if (key == "CPM") return Dialect::Cpm;
     if (key == "M80") return Dialect::M80;

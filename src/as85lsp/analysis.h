@@ -18,7 +18,7 @@ namespace as85lsp {
 
 enum class Dialect : std::uint8_t { As85, Intel, Cpm, M80 };
 
-// "as85", "intel", "cpm" or "m80"; nullopt for any other.
+// "as85" (or "auto"), "intel", "cpm" or "m80"; nullopt for any other.
 std::optional<Dialect> dialectNamed(std::string_view name);
 
 enum class Severity : std::uint8_t { Error = 1, Warning = 2, Information = 3 };

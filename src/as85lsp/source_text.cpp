@@ -166,6 +166,7 @@ bool isDirective(std::string_view word) {
 }
 
 bool isRegister(std::string_view word) {
+    if (word.size() > 2) return false;
     const std::string key = nameKey(word);
     return std::find(RegisterNames.begin(), RegisterNames.end(), key) != RegisterNames.end();
 }

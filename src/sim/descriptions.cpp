@@ -18,8 +18,9 @@ constexpr const char* Step = "Z, S, P, AC (CY unchanged)";
 constexpr OperandForm Form(const char* operands, Byte opcode) { return {operands, opcode}; }
 constexpr OperandForm NoForm{nullptr, 0};
 
-// The 80 mnemonics the 8085's manuals list, in the order of the assembler's
-// table. A form stands for the opcodes that share its length and T-states.
+// The 80 mnemonics the 8085's manuals list, sorted by name as the
+// assembler's table is. A form stands for the opcodes that share its length
+// and T-states.
 constexpr std::array<MnemonicDescription, 80> Mnemonics = {{
     {"ACI",  {Form("byte", 0xCE), NoForm, NoForm},                      All,  "Add the byte and the carry to A."},
     {"ADC",  {Form("r", 0x88), Form("M", 0x8E), NoForm},                All,  "Add the register or memory byte and the carry to A."},
@@ -151,6 +152,17 @@ constexpr bool formsCoverTheOpcodeTable() {
 }
 static_assert(formsCoverTheOpcodeTable(), "every documented opcode's costs are shown by a form of its mnemonic");
 
+constexpr std::size_t LongestMnemonic = 4;
+
+constexpr bool sortedAndShort() {
+    for (std::size_t i = 0; i < Mnemonics.size(); ++i) {
+        if (std::string_view(Mnemonics[i].mnemonic).size() > LongestMnemonic) return false;
+        if (i > 0 && !(std::string_view(Mnemonics[i - 1].mnemonic) < std::string_view(Mnemonics[i].mnemonic))) return false;
+    }
+    return true;
+}
+static_assert(sortedAndShort(), "the lookup bisects the mnemonics by name, in a key of LongestMnemonic letters");
+
 std::string upper(std::string_view word) {
     std::string result(word);
     std::transform(result.begin(), result.end(), result.begin(),
@@ -190,13 +202,16 @@ std::string formsTable(const MnemonicDescription& entry) {
 }  // namespace
 
 const MnemonicDescription* findMnemonicDescription(std::string_view name) {
-    std::string key = upper(name);
-    const auto* entry = std::find_if(Mnemonics.begin(), Mnemonics.end(),
-                                     [&key](const MnemonicDescription& e) { return key == e.mnemonic; });
-    return entry != Mnemonics.end() ? entry : nullptr;
+    char key[LongestMnemonic + 1] = {};
+    if (name.empty() || name.size() > LongestMnemonic) return nullptr;
+    for (std::size_t i = 0; i < name.size(); ++i) key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    const auto* entry = std::lower_bound(Mnemonics.begin(), Mnemonics.end(), std::string_view(key),
+                                         [](const MnemonicDescription& e, std::string_view k) { return e.mnemonic < k; });
+    return entry != Mnemonics.end() && std::string_view(entry->mnemonic) == key ? entry : nullptr;
 }
 
 const DirectiveDescription* findDirectiveDescription(std::string_view name) {
+    if (name.empty() || name.front() != '.') return nullptr;
     std::string key = upper(name);
     const auto* entry = std::find_if(Directives.begin(), Directives.end(),
                                      [&key](const DirectiveDescription& e) { return key == e.name; });

@@ -1,0 +1,62 @@
+-- Neovim's own LSP client on a source: opens the file named by AS85_SOURCE,
+-- starts the server named by AS85LSP, waits for its diagnostics, asks for a
+-- hover, a definition and a rename, applies the rename, and prints what the
+-- editor received, a line per fact, for tests/lsp/neovim.test.mjs to check.
+-- Neovim 0.7: vim.lsp.start_client and buf_attach_client (no vim.lsp.start).
+local out = function(...) io.stdout:write(table.concat({ ... }, ' ') .. '\n') end
+
+vim.cmd('edit ' .. vim.fn.fnameescape(os.getenv('AS85_SOURCE')))
+local buf = vim.api.nvim_get_current_buf()
+local id = vim.lsp.start_client({
+  name = 'as85lsp',
+  cmd = { os.getenv('AS85LSP') },
+  root_dir = vim.fn.fnamemodify(os.getenv('AS85_SOURCE'), ':h'),
+})
+vim.lsp.buf_attach_client(buf, id)
+local client = vim.lsp.get_client_by_id(id)
+
+local function finish(status)
+  if client then client.stop() end
+  vim.wait(1000, function() return client == nil or client.is_stopped() end, 20)
+  vim.cmd(status == 0 and 'qa!' or 'cq!')
+end
+
+if not vim.wait(5000, function() return #vim.diagnostic.get(buf) > 0 end, 20) then
+  out('no diagnostics within 5 s')
+  finish(1)
+end
+for _, d in ipairs(vim.diagnostic.get(buf)) do
+  out('diagnostic', d.lnum, d.message)
+end
+
+-- The first line that starts with text, and the column of word in it (both from 0).
+local function find(text, word)
+  for i, line in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
+    if line:sub(1, #text) == text then return i - 1, line:find(word, 1, true) - 1 end
+  end
+end
+
+local function at(line, col)
+  return { textDocument = { uri = vim.uri_from_bufnr(buf) }, position = { line = line, character = col } }
+end
+
+local line, col = find('        CALL MUL16', 'MUL16')
+local hover = client.request_sync('textDocument/hover', at(line, col), 5000, buf)
+out('hover', (hover.result.contents.value:gsub('\n.*', '')))
+hover = client.request_sync('textDocument/hover', at(line, 9), 5000, buf)
+out('hover', (hover.result.contents.value:match('| `CALL address` [^\n]*')))
+
+local definition = client.request_sync('textDocument/definition', at(line, col), 5000, buf)
+for _, location in ipairs(definition.result) do
+  out('definition', location.range.start.line, location.range.start.character)
+end
+
+line, col = find('        JNZ NEXT', 'NEXT')
+local rename = client.request_sync('textDocument/rename', vim.tbl_extend('force', at(line, col), { newName = 'BIT' }), 5000, buf)
+vim.lsp.util.apply_workspace_edit(rename.result, client.offset_encoding)
+for i, text in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
+  if text:find('BIT', 1, true) then out('renamed', i - 1, text) end
+end
+local refused = client.request_sync('textDocument/rename', vim.tbl_extend('force', at(line, col), { newName = 'SKIP' }), 5000, buf)
+out('refused', refused.err and refused.err.message or 'no error')
+finish(0)
