@@ -35,7 +35,9 @@ async function hoverText(page, selector, pattern, tooltip = '.cm-tooltip-hover')
     if (pattern.test(await span.evaluate((e) => e.textContent))) {
       const box = await span.boundingBox();
       await page.mouse.move(box.x + 2, box.y + box.height / 2);
-      await page.waitForSelector(tooltip, { timeout: 3000 });
+      // Shown: CodeMirror parks a tooltip it cannot place far above the page.
+      await page.waitForFunction((selector) => document.querySelector(selector)?.getBoundingClientRect().top >= 0,
+        { timeout: 3000 }, tooltip);
       const text = await page.$eval(tooltip, (e) => e.textContent);
       await page.mouse.move(0, 0);
       await page.waitForFunction(() => !document.querySelector('.cm-tooltip-hover'));
@@ -276,7 +278,7 @@ test('a hover over a mnemonic shows its forms with bytes and T-states on both pr
   await pasteSource(page, '        MOV A,B\n');
   const box = await (await page.$('#source .tok-keyword')).boundingBox();
   await page.mouse.move(box.x + 2, box.y + box.height / 2);
-  await page.waitForSelector('.cm-tooltip-hover table');
+  await page.waitForFunction(() => document.querySelector('.cm-tooltip-hover table')?.getBoundingClientRect().top >= 0);
   const rows = await page.$$eval('.cm-tooltip-hover tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
   // The 8085 manual: MOV r,r is one byte in 4 T-states (5 on the 8080);
   // with memory, 7 on both.
