@@ -56,6 +56,7 @@ void Session::restart(Model model) {
     nextScheduled_ = 0;
     sodLevel_ = false;
     cpmExit_ = false;
+    forgetUnfinished();
 }
 
 void Session::resetProcessor() {
@@ -63,6 +64,7 @@ void Session::resetProcessor() {
     machine.cpu.pc = start_;
     nextScheduled_ = 0;
     sodLevel_ = false;
+    forgetUnfinished();
 }
 
 void Session::schedule(const std::vector<Interrupt>& interrupts) {
@@ -169,6 +171,7 @@ std::optional<Ending> Session::stepOne() {
 
 Ending Session::step(std::uint64_t count) {
     cpmExit_ = false;
+    forgetUnfinished();
     for (std::uint64_t done = 0; done < count; ++done) {
         if (done > 0 && !machine.cpu.halted && breakpoints.has(machine.cpu.pc)) return Ending::Breakpoint;
         if (std::optional<Ending> ending = stepOne()) return *ending;
@@ -176,7 +179,10 @@ Ending Session::step(std::uint64_t count) {
     return Ending::Stepped;
 }
 
-Ending Session::run(std::uint64_t budget) { return runUntil(budget, std::nullopt); }
+Ending Session::run(std::uint64_t budget) {
+    forgetUnfinished();
+    return runUntil(budget, std::nullopt);
+}
 
 Ending Session::runUntil(std::uint64_t budget, std::optional<Return> back) {
     cpmExit_ = false;
@@ -233,17 +239,49 @@ Ending Session::stepOver(std::uint64_t budget) {
     const Return back = {static_cast<Word>(pc + instructionLength(cpu.model, opcode)), cpu.sp};
     const Ending first = step();
     if (first != Ending::Stepped || (cpu.pc == back.to && cpu.sp == back.sp)) return first;
-    return runUntil(budget, back);
+    // The run below starts at the routine's first instruction, where a run
+    // never stops; but the step over began at the call, so a breakpoint
+    // there does stop it.
+    if (breakpoints.has(cpu.pc)) return Ending::Breakpoint;
+    const Ending ending = runUntil(budget, back);
+    if (ending == Ending::Budget) unfinishedOver_ = back;
+    return ending;
 }
 
 Ending Session::runToReturn(std::uint64_t budget) {
+    forgetUnfinished();
+    return runToReturnAbove(machine.cpu.sp, budget);
+}
+
+void Session::forgetUnfinished() {
+    unfinishedOver_.reset();
+    unfinishedOutSp_.reset();
+}
+
+Ending Session::goOn(std::uint64_t budget) {
+    if (unfinishedOver_) {
+        const Ending ending = runUntil(budget, unfinishedOver_);
+        if (ending != Ending::Budget) unfinishedOver_.reset();
+        return ending;
+    }
+    if (unfinishedOutSp_) {
+        const Word sp = *unfinishedOutSp_;
+        unfinishedOutSp_.reset();
+        return runToReturnAbove(sp, budget);
+    }
+    return run(budget);
+}
+
+Ending Session::runToReturnAbove(Word startSp, std::uint64_t budget) {
     cpmExit_ = false;
-    const Word startSp = machine.cpu.sp;
     const std::uint64_t end = budget > UINT64_MAX - machine.tStates ? UINT64_MAX : machine.tStates + budget;
     for (bool first = true;; first = false) {
         const Cpu& cpu = machine.cpu;
         if (!first && !cpu.halted && breakpoints.has(cpu.pc)) return Ending::Breakpoint;
-        if (machine.tStates >= end) return Ending::Budget;
+        if (machine.tStates >= end) {
+            unfinishedOutSp_ = startSp;
+            return Ending::Budget;
+        }
         const bool isReturn = !cpu.halted && opcodeRow(cpu.model, machine.peek(cpu.pc)).flow == Ret;
         const std::uint64_t before = machine.instructions;
         if (std::optional<Ending> ending = stepOne()) return *ending;

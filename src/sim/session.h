@@ -120,6 +120,12 @@ public:
     // Runs until the routine PC is in returns: until SP rises above where
     // it is now with a return.
     Ending runToReturn(std::uint64_t budget);
+    // A step over or run to return that spent its budget (Ending::Budget)
+    // before the routine returned goes on, towards the same return, for
+    // another budget: a front end that must stay responsive runs them in
+    // slices. Any other run or step forgets the unfinished one; with none,
+    // this is run(budget).
+    Ending goOn(std::uint64_t budget);
 
     // Registers by name: A B C D E H L F (F gets the 8080's fixed bits),
     // BC DE HL SP PC, and AF or PSW. Returns false for any other name.
@@ -150,6 +156,8 @@ private:
         Word sp;
     };
     Ending runUntil(std::uint64_t budget, std::optional<Return> back);
+    Ending runToReturnAbove(Word sp, std::uint64_t budget);
+    void forgetUnfinished();
     std::optional<Ending> stepOne();
     void raiseDue();
     std::uint64_t untilNextEvent(std::uint64_t end) const;
@@ -167,6 +175,11 @@ private:
     bool sodLevel_ = false;  // the SOD latch is 0 after reset
     bool cpmExit_ = false;
     std::array<bool, 256> bdosWarned_{};
+    // The return a step over or run to return was heading for when its
+    // budget ran out: a step over's place and stack, or the stack pointer a
+    // run to return must rise above.
+    std::optional<Return> unfinishedOver_;
+    std::optional<Word> unfinishedOutSp_;
 };
 
 }  // namespace sim

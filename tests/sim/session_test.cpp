@@ -92,6 +92,41 @@ TEST(RunToReturn, StopsAfterTheRoutinesReturn) {
     EXPECT_EQ(program.cpu().sp, 0x2000);
 }
 
+// CALL 0040H with a breakpoint at 0040H, the routine's first instruction.
+TEST(StepOver, StepOverStopsAtABreakpointOnTheRoutinesFirstInstruction) {
+    Program program(sim::Model::I8085, {0xCD, 0x40, 0x00, 0x76});
+    program.session.breakpoints.set(0x0040);
+    EXPECT_EQ(program.session.stepOver(1000), Ending::Breakpoint);
+    EXPECT_EQ(program.cpu().pc, 0x0040);
+}
+
+// A front end runs a step over or a run to return in slices: the first
+// slice spends its budget inside the routine, and goOn carries on towards
+// the same return. The run to return starts in a routine at 0040H that
+// calls one at 0048H, and its slice ends inside that inner one: only the
+// outer routine's return, above where the run began, ends it.
+TEST(GoOn, AStepOverOrRunToReturnGoesOnTowardsItsReturn) {
+    Program over(sim::Model::I8085, {0xCD, 0x40, 0x00, 0x76});
+    EXPECT_EQ(over.session.stepOver(1), Ending::Budget);
+    EXPECT_EQ(over.cpu().pc, 0x0042);
+    EXPECT_EQ(over.session.goOn(1000), Ending::Returned);
+    EXPECT_EQ(over.cpu().pc, 0x0103);
+    EXPECT_EQ(over.cpu().sp, 0x2000);
+
+    Program out(sim::Model::I8085, {0xCD, 0x40, 0x00, 0x76});
+    for (sim::Word at = 0x40; const int value : {0xCD, 0x48, 0x00, 0xC9}) out.session.machine.poke(at++, static_cast<sim::Byte>(value));
+    for (sim::Word at = 0x48; const int value : {0x16, 0x04, 0xC9}) out.session.machine.poke(at++, static_cast<sim::Byte>(value));
+    ASSERT_EQ(out.session.step(), Ending::Stepped);
+    EXPECT_EQ(out.session.runToReturn(1), Ending::Budget);
+    EXPECT_EQ(out.cpu().pc, 0x0048);
+    EXPECT_EQ(out.session.goOn(1000), Ending::Returned);
+    EXPECT_EQ(out.cpu().pc, 0x0103);
+    EXPECT_EQ(out.cpu().d, 4);
+
+    // Nothing unfinished: goOn is a run, here to the HLT.
+    EXPECT_EQ(out.session.goOn(1000), Ending::Halted);
+}
+
 // HLT at 0100H; a breakpoint at 0101H, where PC is while halted. RST 7.5 at
 // T-state 100 wakes it into the routine at 003CH (MVI B,75H / RET), which
 // returns to 0101H: only there, no longer halted, does the breakpoint stop.
