@@ -12,6 +12,7 @@
 
 #include "as85sim/addresses.h"
 #include "as85sim/checks.h"
+#include "as85sim/debug_adapter.h"
 #include "as85sim/debugger.h"
 #include "as85sim/numbers.h"
 #include "as85sim/program_image.h"
@@ -27,8 +28,6 @@
 namespace as85sim {
 
 namespace {
-
-constexpr std::uint64_t DefaultMaxCycles = 100'000'000;  // 33 seconds of an 8085 at 3 MHz
 
 constexpr const char* Usage =
     "Usage: as85sim [OPTIONS] PROGRAM\n"
@@ -72,6 +71,9 @@ constexpr const char* Usage =
     "  (0FFH, 10. for ten); counts are decimal.\n"
     "\n"
     "  -i, --interactive    debug: step, step over, breakpoints, registers, memory\n"
+    "  --dap                serve an editor's debugger (Debug Adapter Protocol) on\n"
+    "                       standard input and output; its launch request names\n"
+    "                       the program, a source or a listing\n"
     "  -h, --help           show this help\n"
     "  --version            show the version\n"
     "\n"
@@ -88,7 +90,7 @@ struct Options {
     bool cpm = false;
     std::optional<std::string> start;
     bool force = false;
-    std::uint64_t maxCycles = DefaultMaxCycles;
+    std::uint64_t maxCycles = DefaultCycleLimit;
     std::vector<std::string> breaks;
     std::map<std::uint8_t, std::vector<std::uint8_t>> inputs;
     std::vector<sim::Interrupt> interrupts;
@@ -368,6 +370,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         case platform::Request::None: break;
     }
     try {
+        if (std::find(args.begin(), args.end(), "--dap") != args.end()) {
+            if (args.size() != 1) throw UsageError("--dap takes no operands or other options: the launch request gives them");
+            return serveDebugAdapter(in, out);
+        }
         return simulate(parseOptions(args), in, out, err);
     } catch (const UsageError& error) {
         err << "as85sim: " << error.what() << "\nTry 'as85sim --help'.\n";

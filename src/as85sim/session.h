@@ -26,6 +26,8 @@ std::string nameOf(const sim::Interrupt& interrupt);
 
 // No limit on the T-states of a run.
 inline constexpr std::uint64_t NoCycleLimit = UINT64_MAX;
+// A runaway is stopped after this many: 33 seconds of an 8085 at 3 MHz.
+inline constexpr std::uint64_t DefaultCycleLimit = 100'000'000;
 
 struct SessionSettings {
     sim::Model model = sim::Model::I8085;

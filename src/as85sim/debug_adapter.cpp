@@ -1,0 +1,917 @@
+#include "as85sim/debug_adapter.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "as85sim/addresses.h"
+#include "as85sim/checks.h"
+#include "as85sim/command_line.h"
+#include "as85sim/debugged_program.h"
+#include "as85sim/numbers.h"
+#include "as85sim/session.h"
+#include "protocol/framing.h"
+#include "sim/opcodes.h"
+
+namespace as85sim {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// T-states run between two looks at the client's requests: well under a
+// millisecond of the host's time, so that pause answers at once.
+constexpr std::uint64_t SliceStates = 200'000;
+constexpr int ThreadId = 1;  // the processor is the one thread
+// Words from SP up looked at for return addresses by the call stack.
+constexpr std::uint32_t StackWordsLooked = 64;
+constexpr std::size_t LongestInstruction = 3;
+
+// The variables' scopes, by their reference.
+enum ScopeReference : int { RegistersScope = 1, FlagsScope = 2, MachineScope = 3 };
+
+// What the editor shows and may set: the registers and pairs as --set and
+// --expect name them, the pairs with a memory view at the address they hold.
+struct RegisterRow {
+    const char* name;
+    Quantity kind;
+};
+constexpr std::array<RegisterRow, 13> Registers = {{
+    {"A", Quantity::Register}, {"F", Quantity::Register}, {"B", Quantity::Register}, {"C", Quantity::Register},
+    {"D", Quantity::Register}, {"E", Quantity::Register}, {"H", Quantity::Register}, {"L", Quantity::Register},
+    {"BC", Quantity::Pair},    {"DE", Quantity::Pair},    {"HL", Quantity::Pair},    {"SP", Quantity::Pair},
+    {"PC", Quantity::Pair},
+}};
+constexpr std::array<const char*, 5> Flags = {"S", "Z", "AC", "P", "CY"};
+
+// The program's ends that may stop as an exception before the session ends.
+struct ExceptionFilter {
+    const char* filter;
+    const char* label;
+    const char* description;
+};
+constexpr std::array<ExceptionFilter, 3> ExceptionFilters = {{
+    {"halt", "HLT", "Stop at the HLT that ends the program, before the session ends"},
+    {"cycleLimit", "Cycle limit", "Stop when the run reaches maxCycles T-states (a runaway)"},
+    {"expectation", "Failed expectation", "Stop when the program ends and an expectation does not hold"},
+}};
+
+// A request the adapter refuses; what() is the message the client shows.
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The requests the reader thread has read, for the thread that serves them.
+class Inbox {
+public:
+    void push(protocol::ReadResult message) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            messages_.push_back(std::move(message));
+        }
+        ready_.notify_one();
+    }
+    protocol::ReadResult pop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !messages_.empty(); });
+        return take();
+    }
+    std::optional<protocol::ReadResult> tryPop() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (messages_.empty()) return std::nullopt;
+        return take();
+    }
+    void readerDone() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        readerDone_ = true;
+    }
+    bool hasReaderDone() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return readerDone_;
+    }
+
+private:
+    protocol::ReadResult take() {
+        protocol::ReadResult message = std::move(messages_.front());
+        messages_.pop_front();
+        return message;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<protocol::ReadResult> messages_;
+    bool readerDone_ = false;
+};
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+    constexpr const char* Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t left = std::min<std::size_t>(3, bytes.size() - at);
+        std::uint32_t group = static_cast<std::uint32_t>(bytes[at]) << 16;
+        if (left > 1) group |= static_cast<std::uint32_t>(bytes[at + 1]) << 8;
+        if (left > 2) group |= bytes[at + 2];
+        for (std::size_t digit = 0; digit < 4; ++digit) {
+            text += digit <= left ? Digits[(group >> (18 - 6 * digit)) & 0x3F] : '=';
+        }
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> fromBase64(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') value = c - '0' + 52;
+        else if (c == '+') value = 62;
+        else if (c == '/') value = 63;
+        else if (c == '=') break;
+        else throw Refusal("data is not base64");
+        group = group << 6 | static_cast<std::uint32_t>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<std::uint8_t>(group >> bits));
+        }
+    }
+    return bytes;
+}
+
+// A memory reference as the adapter gives them: 0x and hex digits.
+std::string memoryReference(std::uint16_t address) { return "0x" + hex4(address); }
+
+std::int64_t addressOf(const std::string& reference) {
+    std::size_t used = 0;
+    std::int64_t value = -1;
+    try {
+        value = std::stoll(reference, &used, 0);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used == 0 || used != reference.size() || value < 0 || value > 0xFFFF) {
+        throw Refusal("'" + reference + "' is not a memory reference of this adapter (0x0000 to 0xFFFF)");
+    }
+    return value;
+}
+
+// The same file, however the client spells its path.
+std::string samePathKey(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
+class Adapter {
+public:
+    explicit Adapter(std::ostream& out) : out_(out) {}
+
+    void handle(const protocol::ReadResult& message);
+    bool running() const { return motion_ != Motion::None; }
+    void runSlice();
+    bool over() const { return over_; }
+    int status() const { return ended_ ? status_ : ExitOk; }
+
+private:
+    enum class Motion { None, Continue, StepOver, StepOut };
+    using Handler = Json (Adapter::*)(const Json& arguments);
+    static const std::map<std::string, Handler> Handlers;
+
+    // The protocol.
+    void send(Json message);
+    void event(const std::string& name, Json body = Json::object());
+    void output(const std::string& category, const std::string& text);
+    void flushOutput();
+    Session& session();
+
+    // Requests.
+    Json initialize(const Json& arguments);
+    Json launch(const Json& arguments);
+    Json configurationDone(const Json& arguments);
+    Json setBreakpoints(const Json& arguments);
+    Json setFunctionBreakpoints(const Json& arguments);
+    Json setInstructionBreakpoints(const Json& arguments);
+    Json setExceptionBreakpoints(const Json& arguments);
+    Json threads(const Json& arguments);
+    Json stackTrace(const Json& arguments);
+    Json scopes(const Json& arguments);
+    Json variables(const Json& arguments);
+    Json setVariable(const Json& arguments);
+    Json proceed(const Json& arguments);
+    Json next(const Json& arguments);
+    Json stepIn(const Json& arguments);
+    Json stepOut(const Json& arguments);
+    Json pause(const Json& arguments);
+    Json exceptionInfo(const Json& arguments);
+    Json readMemory(const Json& arguments);
+    Json writeMemory(const Json& arguments);
+    Json disassemble(const Json& arguments);
+    Json terminate(const Json& arguments);
+    Json disconnect(const Json& arguments);
+
+    // The run.
+    void startMotion(Motion motion);
+    void stopped(const std::string& reason, const std::string& text = "");
+    void afterRun(sim::Ending ending);
+    void programEnded(sim::Ending ending);
+    void finish();
+    void applyBreakpoints();
+    Json source() const;
+    Json frame(int id, std::uint16_t address) const;
+    std::string routineOf(std::uint16_t address) const;
+    std::uint16_t previousStart(std::uint16_t address) const;
+    std::uint16_t valueFor(const Json& arguments, std::uint32_t max) const;
+
+    std::ostream& out_;
+    int seq_ = 1;
+    bool over_ = false;
+    std::vector<Json> afterResponse_;  // events that follow the response being made
+
+    std::unique_ptr<DebuggedProgram> program_;
+    std::ostringstream log_;      // OUT and SOD lines, as the command line prints them
+    std::ostringstream console_;  // what the program printed through BDOS
+    std::ostringstream errors_;   // the session's warnings
+    std::unique_ptr<Session> session_;
+    bool stopOnEntry_ = false;
+    std::vector<Check> expectations_;
+
+    std::map<std::string, std::vector<std::uint16_t>> lineBreakpoints_;  // by the file's path key
+    std::vector<std::uint16_t> functionBreakpoints_;
+    std::vector<std::uint16_t> instructionBreakpoints_;
+    std::set<std::string> exceptionFilters_ = {"halt", "cycleLimit", "expectation"};
+    int nextBreakpointId_ = 1;
+
+    Motion motion_ = Motion::None;
+    bool firstSlice_ = false;  // the motion's first slice is a step over or run to return; later ones go on
+    bool ended_ = false;       // the program ended: HLT, the cycle limit, CP/M's exit
+    int status_ = ExitOk;
+    std::string failure_;              // a failed expectation, or the cycle limit, for exceptionInfo
+    std::string exceptionId_;
+    bool finished_ = false;  // terminated was sent
+};
+
+const std::map<std::string, Adapter::Handler> Adapter::Handlers = {
+    {"initialize", &Adapter::initialize},
+    {"launch", &Adapter::launch},
+    {"configurationDone", &Adapter::configurationDone},
+    {"setBreakpoints", &Adapter::setBreakpoints},
+    {"setFunctionBreakpoints", &Adapter::setFunctionBreakpoints},
+    {"setInstructionBreakpoints", &Adapter::setInstructionBreakpoints},
+    {"setExceptionBreakpoints", &Adapter::setExceptionBreakpoints},
+    {"threads", &Adapter::threads},
+    {"stackTrace", &Adapter::stackTrace},
+    {"scopes", &Adapter::scopes},
+    {"variables", &Adapter::variables},
+    {"setVariable", &Adapter::setVariable},
+    {"continue", &Adapter::proceed},
+    {"next", &Adapter::next},
+    {"stepIn", &Adapter::stepIn},
+    {"stepOut", &Adapter::stepOut},
+    {"pause", &Adapter::pause},
+    {"exceptionInfo", &Adapter::exceptionInfo},
+    {"readMemory", &Adapter::readMemory},
+    {"writeMemory", &Adapter::writeMemory},
+    {"disassemble", &Adapter::disassemble},
+    {"terminate", &Adapter::terminate},
+    {"disconnect", &Adapter::disconnect},
+};
+
+void Adapter::send(Json message) {
+    message["seq"] = seq_++;
+    if (!protocol::writeMessage(out_, message.dump(-1, ' ', false, Json::error_handler_t::replace))) {
+        over_ = true;  // the client has gone
+    }
+}
+
+void Adapter::event(const std::string& name, Json body) {
+    send({{"type", "event"}, {"event", name}, {"body", std::move(body)}});
+}
+
+void Adapter::output(const std::string& category, const std::string& text) {
+    if (!text.empty()) event("output", {{"category", category}, {"output", text}});
+}
+
+void Adapter::flushOutput() {
+    for (auto [stream, category] : {std::pair{&console_, "stdout"}, {&log_, "stdout"}, {&errors_, "stderr"}}) {
+        output(category, stream->str());
+        stream->str("");
+    }
+}
+
+// A request is answered, then the events it brought are sent; a message that
+// is no request, or a request that cannot be served, gets an error response.
+void Adapter::handle(const protocol::ReadResult& message) {
+    Json response = {{"type", "response"}, {"request_seq", 0}, {"command", ""}, {"success", false}};
+    afterResponse_.clear();
+    try {
+        if (message.status != protocol::ReadStatus::Message) throw Refusal(message.error);
+        const Json request = Json::parse(message.body);
+        if (!request.is_object() || request.value("type", "") != "request") throw Refusal("not a request");
+        response["request_seq"] = request.at("seq");
+        response["command"] = request.at("command");
+        auto handler = Handlers.find(request.at("command").get<std::string>());
+        if (handler == Handlers.end()) {
+            throw Refusal("as85sim does not serve the request '" + request.at("command").get<std::string>() + "'");
+        }
+        const Json arguments = request.contains("arguments") ? request.at("arguments") : Json::object();
+        response["body"] = (this->*handler->second)(arguments);
+        response["success"] = true;
+    } catch (const Refusal& error) {
+        response["message"] = error.what();
+    } catch (const CheckError& error) {
+        response["message"] = error.what();
+    } catch (const LoadError& error) {
+        response["message"] = error.what();
+        output("stderr", std::string(error.what()) + "\n");
+    } catch (const Json::exception& error) {
+        response["message"] = std::string("malformed request: ") + error.what();
+    }
+    send(std::move(response));
+    for (Json& pending : afterResponse_) send(std::move(pending));
+    afterResponse_.clear();
+}
+
+Session& Adapter::session() {
+    if (!session_) throw Refusal("no program is launched");
+    return *session_;
+}
+
+Json Adapter::initialize(const Json&) {
+    Json filters = Json::array();
+    for (const ExceptionFilter& filter : ExceptionFilters) {
+        filters.push_back({{"filter", filter.filter}, {"label", filter.label},
+                           {"description", filter.description}, {"default", true}});
+    }
+    return {
+        {"supportsConfigurationDoneRequest", true},
+        {"supportsFunctionBreakpoints", true},
+        {"supportsInstructionBreakpoints", true},
+        {"supportsSetVariable", true},
+        {"supportsReadMemoryRequest", true},
+        {"supportsWriteMemoryRequest", true},
+        {"supportsDisassembleRequest", true},
+        {"supportsExceptionInfoRequest", true},
+        {"supportsTerminateRequest", true},
+        {"exceptionBreakpointFilters", filters},
+    };
+}
+
+// program, cpu (8085 or 8080), stopOnEntry, maxCycles (a count or "none"),
+// and set and expect, lists as --set and --expect take them; cwd, when
+// given, is where a relative program is found.
+Json Adapter::launch(const Json& arguments) {
+    if (session_) throw Refusal("a program is launched already");
+    std::string path = arguments.at("program").get<std::string>();
+    if (arguments.contains("cwd") && std::filesystem::path(path).is_relative()) {
+        path = (std::filesystem::path(arguments.at("cwd").get<std::string>()) / path).string();
+    }
+    SessionSettings settings;
+    const std::string cpu = arguments.contains("cpu") && arguments.at("cpu").is_number()
+                                ? std::to_string(arguments.at("cpu").get<int>())
+                                : arguments.value("cpu", std::string("8085"));
+    if (cpu != "8085" && cpu != "8080") throw Refusal("cpu is 8085 or 8080, not '" + cpu + "'");
+    settings.model = cpu == "8080" ? sim::Model::I8080 : sim::Model::I8085;
+    settings.maxCycles = DefaultCycleLimit;
+    if (arguments.contains("maxCycles")) {
+        const Json& limit = arguments.at("maxCycles");
+        if (limit == "none") settings.maxCycles = NoCycleLimit;
+        else if (limit.is_number_unsigned() && limit.get<std::uint64_t>() > 0) settings.maxCycles = limit.get<std::uint64_t>();
+        else throw Refusal("maxCycles is a count above 0, or \"none\"");
+    }
+    stopOnEntry_ = arguments.value("stopOnEntry", false);
+
+    auto program = std::make_unique<DebuggedProgram>(loadDebuggedProgram(path));
+    const ProgramImage& image = program->image;
+    if (!image.startUnreadable.empty()) throw LoadError(image.startUnreadable);
+    settings.start = image.start.value_or(image.lowest.value_or(0));
+    for (const Json& text : arguments.value("set", Json::array())) {
+        settings.presets.push_back(parseSetting(text.get<std::string>(), image.symbols));
+    }
+    for (const Json& text : arguments.value("expect", Json::array())) {
+        expectations_.push_back(parseExpectation(text.get<std::string>(), image.symbols));
+    }
+    program_ = std::move(program);
+    session_ = std::make_unique<Session>(program_->image, settings, log_, console_, errors_);
+    applyBreakpoints();
+    afterResponse_.push_back({{"type", "event"}, {"event", "initialized"}, {"body", Json::object()}});
+    return Json::object();
+}
+
+// The run starts once the client has set its breakpoints; one where the
+// program starts stops it there, though a run never stops where it starts.
+Json Adapter::configurationDone(const Json&) {
+    Session& running = session();
+    if (stopOnEntry_) stopped("entry");
+    else if (running.breakpoints.has(running.machine.cpu.pc)) stopped("breakpoint");
+    else startMotion(Motion::Continue);
+    return Json::object();
+}
+
+void Adapter::applyBreakpoints() {
+    if (!session_) return;
+    sim::Breakpoints& breakpoints = session_->breakpoints;
+    breakpoints.clearAll();
+    for (const auto& [path, addresses] : lineBreakpoints_) {
+        for (std::uint16_t address : addresses) breakpoints.set(address);
+    }
+    for (std::uint16_t address : functionBreakpoints_) breakpoints.set(address);
+    for (std::uint16_t address : instructionBreakpoints_) breakpoints.set(address);
+}
+
+Json Adapter::setBreakpoints(const Json& arguments) {
+    Session& running = session();
+    const std::string path = arguments.at("source").value("path", "");
+    const bool ours = !path.empty() && samePathKey(path) == samePathKey(program_->shownPath);
+    std::vector<std::uint16_t>& addresses = lineBreakpoints_[samePathKey(path)];
+    addresses.clear();
+    Json answers = Json::array();
+    for (const Json& wanted : arguments.value("breakpoints", Json::array())) {
+        const std::size_t line = wanted.at("line").get<std::size_t>();
+        Json answer = {{"id", nextBreakpointId_++}, {"verified", false}, {"line", line}};
+        std::optional<SourceMap::Placed> placed;
+        if (ours) placed = program_->map.breakpointFor(line);
+        if (placed) {
+            addresses.push_back(placed->address);
+            answer["verified"] = true;
+            answer["source"] = source();
+            answer["line"] = placed->line;
+            answer["instructionReference"] = memoryReference(placed->address);
+        } else {
+            answer["message"] = ours ? "no instruction on this line or after it" : "this file is not the program's";
+        }
+        answers.push_back(answer);
+    }
+    applyBreakpoints();
+    (void)running;
+    return {{"breakpoints", answers}};
+}
+
+// A label, or any address as the debugger takes one: LOOP, TABLE+3, 2010H.
+Json Adapter::setFunctionBreakpoints(const Json& arguments) {
+    Session& running = session();
+    functionBreakpoints_.clear();
+    Json answers = Json::array();
+    for (const Json& wanted : arguments.at("breakpoints")) {
+        const std::string name = wanted.at("name").get<std::string>();
+        Json answer = {{"id", nextBreakpointId_++}, {"verified", false}};
+        if (std::optional<std::uint16_t> address = readAddress(name, program_->image.symbols, running.machine.cpu.pc)) {
+            functionBreakpoints_.push_back(*address);
+            answer["verified"] = true;
+            answer["instructionReference"] = memoryReference(*address);
+            if (std::optional<std::size_t> line = program_->map.lineAt(*address)) {
+                answer["source"] = source();
+                answer["line"] = *line;
+            }
+        } else {
+            answer["message"] = "'" + name + "' is no label or address of the program";
+        }
+        answers.push_back(answer);
+    }
+    applyBreakpoints();
+    return {{"breakpoints", answers}};
+}
+
+Json Adapter::setInstructionBreakpoints(const Json& arguments) {
+    session();
+    instructionBreakpoints_.clear();
+    Json answers = Json::array();
+    for (const Json& wanted : arguments.at("breakpoints")) {
+        const std::int64_t at = addressOf(wanted.at("instructionReference").get<std::string>()) + wanted.value("offset", 0);
+        Json answer = {{"id", nextBreakpointId_++}, {"verified", at >= 0 && at <= 0xFFFF}};
+        if (at >= 0 && at <= 0xFFFF) instructionBreakpoints_.push_back(static_cast<std::uint16_t>(at));
+        answers.push_back(answer);
+    }
+    applyBreakpoints();
+    return {{"breakpoints", answers}};
+}
+
+Json Adapter::setExceptionBreakpoints(const Json& arguments) {
+    exceptionFilters_.clear();
+    for (const Json& filter : arguments.at("filters")) exceptionFilters_.insert(filter.get<std::string>());
+    return Json::object();
+}
+
+Json Adapter::threads(const Json&) {
+    const bool i8080 = session_ && session_->machine.cpu.model == sim::Model::I8080;
+    return {{"threads", Json::array({{{"id", ThreadId}, {"name", i8080 ? "8080" : "8085"}}})}};
+}
+
+Json Adapter::source() const {
+    return {{"name", std::filesystem::path(program_->shownPath).filename().string()}, {"path", program_->shownPath}};
+}
+
+// The label at or below an address: the routine, or the loop, it is in.
+std::string Adapter::routineOf(std::uint16_t address) const {
+    const std::map<std::uint16_t, std::string>& labels = program_->image.labels;
+    auto above = labels.upper_bound(address);
+    if (above == labels.begin()) return hex4(address) + "H";
+    --above;
+    return above->first == address ? above->second : above->second + "+" + hex2(static_cast<std::uint8_t>(std::min(address - above->first, 0xFF))) + "H";
+}
+
+Json Adapter::frame(int id, std::uint16_t address) const {
+    Json frame = {{"id", id}, {"name", routineOf(address)}, {"line", 0}, {"column", 0},
+                  {"instructionPointerReference", memoryReference(address)}};
+    if (std::optional<std::size_t> line = program_->map.lineAt(address)) {
+        frame["source"] = source();
+        frame["line"] = *line;
+        frame["column"] = 1;
+    }
+    return frame;
+}
+
+// The instruction the processor is at, then each word on the stack that is
+// the return address of a call, as the debugger's stack command finds them:
+// the call is the frame of the routine that made it.
+Json Adapter::stackTrace(const Json& arguments) {
+    Session& running = session();
+    std::vector<std::uint16_t> addresses = {running.simulator.shownPc()};
+    const sim::Machine& machine = running.machine;
+    for (std::uint32_t at = machine.cpu.sp, looked = 0; at < 0xFFFF && looked < StackWordsLooked; at += 2, ++looked) {
+        const auto word = static_cast<std::uint16_t>(machine.peek(static_cast<std::uint16_t>(at)) |
+                                                     machine.peek(static_cast<std::uint16_t>(at + 1)) << 8);
+        if (std::optional<std::uint16_t> call = running.simulator.callEndingAt(word)) addresses.push_back(*call);
+    }
+    const std::size_t first = std::min<std::size_t>(arguments.value("startFrame", 0), addresses.size());
+    const std::size_t levels = arguments.value("levels", 0);
+    const std::size_t last = levels == 0 ? addresses.size() : std::min(addresses.size(), first + levels);
+    Json frames = Json::array();
+    for (std::size_t id = first; id < last; ++id) frames.push_back(frame(static_cast<int>(id), addresses[id]));
+    return {{"stackFrames", frames}, {"totalFrames", addresses.size()}};
+}
+
+Json Adapter::scopes(const Json&) {
+    session();
+    return {{"scopes", Json::array({
+                           {{"name", "Registers"}, {"variablesReference", RegistersScope}, {"expensive", false}},
+                           {{"name", "Flags"}, {"variablesReference", FlagsScope}, {"expensive", false}},
+                           {{"name", "Machine"}, {"variablesReference", MachineScope}, {"expensive", false}},
+                       })}};
+}
+
+// Values as the summary shows them: two or four hex digits, flags 0 or 1.
+Json Adapter::variables(const Json& arguments) {
+    Session& running = session();
+    const CheckedState state = checkedState(running);
+    Json shown = Json::array();
+    const auto add = [&shown](const std::string& name, const std::string& value) {
+        shown.push_back({{"name", name}, {"value", value}, {"variablesReference", 0}});
+    };
+    switch (arguments.at("variablesReference").get<int>()) {
+        case RegistersScope:
+            for (const RegisterRow& row : Registers) {
+                const auto value = static_cast<std::uint16_t>(state.read(Target{row.kind, row.name, 0, 1}, 0));
+                if (row.kind == Quantity::Register) {
+                    add(row.name, hex2(static_cast<std::uint8_t>(value)));
+                } else {
+                    add(row.name, hex4(value));
+                    shown.back()["memoryReference"] = memoryReference(value);
+                }
+            }
+            break;
+        case FlagsScope:
+            for (const char* flag : Flags) add(flag, std::to_string(state.read(Target{Quantity::Flag, flag, 0, 1}, 0)));
+            break;
+        case MachineScope: {
+            const sim::Machine& machine = running.machine;
+            add("T-states", std::to_string(machine.tStates));
+            add("instructions", std::to_string(machine.instructions));
+            add("interrupts", machine.cpu.ie ? "enabled" : "disabled");
+            add("halted", machine.cpu.halted ? "yes" : "no");
+            break;
+        }
+        default: throw Refusal("no such variables");
+    }
+    return {{"variables", shown}};
+}
+
+std::uint16_t Adapter::valueFor(const Json& arguments, std::uint32_t max) const {
+    const std::string text = arguments.at("value").get<std::string>();
+    std::optional<std::uint32_t> value = readValue(text, max, program_->image.symbols);
+    if (!value) {
+        throw Refusal("'" + text + "' is not a value up to " + (max == 1 ? "1" : max == 0xFF ? "0FFH" : "0FFFFH") +
+                      " (hexadecimal, starting with a digit: 0FFH; 10. is ten) or a name of the program");
+    }
+    return static_cast<std::uint16_t>(*value);
+}
+
+// A register, pair or flag as the session sets it: F, and a flag through
+// F, keep the model's fixed bits. The answer is the value read back.
+Json Adapter::setVariable(const Json& arguments) {
+    Session& running = session();
+    const std::string name = arguments.at("name").get<std::string>();
+    const int scope = arguments.at("variablesReference").get<int>();
+    const CheckedState state = checkedState(running);
+    if (scope == RegistersScope) {
+        auto row = std::find_if(Registers.begin(), Registers.end(), [&name](const RegisterRow& r) { return name == r.name; });
+        if (row == Registers.end()) throw Refusal("no register " + name);
+        const bool pair = row->kind == Quantity::Pair;
+        running.simulator.setRegister(row->name, valueFor(arguments, pair ? 0xFFFF : 0xFF));
+        const auto value = static_cast<std::uint16_t>(state.read(Target{row->kind, row->name, 0, 1}, 0));
+        if (!pair) return {{"value", hex2(static_cast<std::uint8_t>(value))}};
+        return {{"value", hex4(value)}, {"memoryReference", memoryReference(value)}};
+    }
+    if (scope == FlagsScope && std::find(Flags.begin(), Flags.end(), name) != Flags.end()) {
+        const Target flag{Quantity::Flag, name, 0, 1};
+        state.write(flag, 0, valueFor(arguments, 1));
+        return {{"value", std::to_string(state.read(flag, 0))}};
+    }
+    throw Refusal(name + " cannot be set");
+}
+
+void Adapter::startMotion(Motion motion) {
+    motion_ = motion;
+    firstSlice_ = true;
+}
+
+Json Adapter::proceed(const Json&) {
+    session();
+    if (ended_) finish();
+    else startMotion(Motion::Continue);
+    return {{"allThreadsContinued", true}};
+}
+
+Json Adapter::next(const Json&) {
+    session();
+    if (ended_) finish();
+    else startMotion(Motion::StepOver);
+    return Json::object();
+}
+
+Json Adapter::stepOut(const Json&) {
+    session();
+    if (ended_) finish();
+    else startMotion(Motion::StepOut);
+    return Json::object();
+}
+
+// One instruction: never long, so it runs at once.
+Json Adapter::stepIn(const Json&) {
+    Session& running = session();
+    if (ended_) {
+        finish();
+        return Json::object();
+    }
+    const sim::Ending ending = running.step(1);
+    afterRun(ending);
+    return Json::object();
+}
+
+Json Adapter::pause(const Json&) {
+    session();
+    if (running()) {
+        motion_ = Motion::None;
+        stopped("pause");
+    }
+    return Json::object();
+}
+
+Json Adapter::exceptionInfo(const Json&) {
+    if (exceptionId_.empty()) throw Refusal("the program is not stopped at an exception");
+    return {{"exceptionId", exceptionId_}, {"description", failure_}, {"breakMode", "always"}};
+}
+
+// Memory beyond 0FFFFH, or below 0, cannot be read.
+Json Adapter::readMemory(const Json& arguments) {
+    const sim::Machine& machine = session().machine;
+    const std::int64_t first = addressOf(arguments.at("memoryReference").get<std::string>()) + arguments.value("offset", 0);
+    const std::int64_t count = std::max<std::int64_t>(0, arguments.at("count").get<std::int64_t>());
+    const std::int64_t from = std::clamp<std::int64_t>(first, 0, 0x10000);
+    const std::int64_t to = std::clamp<std::int64_t>(first + count, 0, 0x10000);
+    std::vector<std::uint8_t> bytes;
+    for (std::int64_t at = from; at < to; ++at) bytes.push_back(machine.peek(static_cast<std::uint16_t>(at)));
+    return {{"address", "0x" + hex4(static_cast<std::uint16_t>(std::min<std::int64_t>(from, 0xFFFF)))},
+            {"data", base64(bytes)},
+            {"unreadableBytes", count - static_cast<std::int64_t>(bytes.size())}};
+}
+
+// As the debugger's poke: read-only ranges do not refuse it.
+Json Adapter::writeMemory(const Json& arguments) {
+    sim::Machine& machine = session().machine;
+    const std::int64_t first = addressOf(arguments.at("memoryReference").get<std::string>()) + arguments.value("offset", 0);
+    const std::vector<std::uint8_t> bytes = fromBase64(arguments.at("data").get<std::string>());
+    if (first < 0 || first + static_cast<std::int64_t>(bytes.size()) > 0x10000) {
+        if (!arguments.value("allowPartial", false)) throw Refusal("the bytes do not fit between 0000H and 0FFFFH");
+    }
+    std::int64_t written = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::int64_t at = first + static_cast<std::int64_t>(i);
+        if (at < 0 || at > 0xFFFF) continue;
+        machine.poke(static_cast<std::uint16_t>(at), bytes[i]);
+        ++written;
+    }
+    return {{"bytesWritten", written}};
+}
+
+// Where the instruction that ends at address begins: the listing's statement
+// when one ends there; else the longest instruction whose bytes end there,
+// or the byte before as one of its own.
+std::uint16_t Adapter::previousStart(std::uint16_t address) const {
+    const sim::Machine& machine = session_->machine;
+    const sim::Model model = machine.cpu.model;
+    const std::set<std::uint16_t>& statements = program_->image.statements;
+    auto before = statements.lower_bound(address);
+    if (before != statements.begin()) {
+        --before;
+        if (*before + sim::instructionLength(model, machine.peek(*before)) == address) return *before;
+    }
+    for (std::size_t back = LongestInstruction; back > 1; --back) {
+        const auto at = static_cast<std::uint16_t>(address - back);
+        if (address >= back && sim::instructionLength(model, machine.peek(at)) == back) return at;
+    }
+    return static_cast<std::uint16_t>(address - 1);
+}
+
+// instructionCount instructions from instructionOffset instructions away
+// from the address; those outside memory are shown as invalid.
+Json Adapter::disassemble(const Json& arguments) {
+    Session& running = session();
+    const sim::Machine& machine = running.machine;
+    std::int64_t at = addressOf(arguments.at("memoryReference").get<std::string>()) + arguments.value("offset", 0);
+    std::int64_t offset = arguments.value("instructionOffset", 0);
+    const std::int64_t count = arguments.at("instructionCount").get<std::int64_t>();
+    for (; offset < 0; ++offset) {
+        if (at <= 0 || at > 0xFFFF) --at;
+        else at = previousStart(static_cast<std::uint16_t>(at));
+    }
+    const auto length = [&machine](std::int64_t address) -> std::int64_t {
+        if (address < 0 || address > 0xFFFF) return 1;
+        return sim::instructionLength(machine.cpu.model, machine.peek(static_cast<std::uint16_t>(address)));
+    };
+    for (; offset > 0; --offset) at += length(at);
+    Json instructions = Json::array();
+    for (std::int64_t shown = 0; shown < count; ++shown, at += length(at)) {
+        if (at < 0 || at > 0xFFFF) {
+            instructions.push_back({{"address", at < 0 ? "-0x" + std::to_string(-at) : "0x" + std::to_string(at)},
+                                    {"instruction", ""}, {"presentationHint", "invalid"}});
+            continue;
+        }
+        const auto address = static_cast<std::uint16_t>(at);
+        const std::string& label = running.labelAt(address);
+        std::string text = running.instructionText(address);
+        if (!label.empty()) text.erase(0, label.size() + 2);  // the label is the symbol
+        Json instruction = {{"address", memoryReference(address)}, {"instructionBytes", running.bytesText(address)},
+                            {"instruction", text}};
+        if (!label.empty()) instruction["symbol"] = label;
+        if (std::optional<std::size_t> line = program_->map.lineAt(address)) {
+            instruction["location"] = source();
+            instruction["line"] = *line;
+        }
+        instructions.push_back(instruction);
+    }
+    return {{"instructions", instructions}};
+}
+
+Json Adapter::terminate(const Json&) {
+    if (!finished_) {
+        motion_ = Motion::None;
+        afterResponse_.push_back({{"type", "event"}, {"event", "terminated"}, {"body", Json::object()}});
+        finished_ = true;
+    }
+    return Json::object();
+}
+
+Json Adapter::disconnect(const Json&) {
+    over_ = true;
+    return Json::object();
+}
+
+void Adapter::stopped(const std::string& reason, const std::string& text) {
+    flushOutput();
+    Json body = {{"reason", reason}, {"threadId", ThreadId}, {"allThreadsStopped", true}};
+    if (!text.empty()) {
+        body["text"] = text;
+        body["description"] = text;
+    }
+    Json message = {{"type", "event"}, {"event", "stopped"}, {"body", body}};
+    afterResponse_.push_back(std::move(message));
+}
+
+void Adapter::runSlice() {
+    Session& running = *session_;
+    const std::uint64_t limit = running.settings().maxCycles;
+    const std::uint64_t tStates = running.machine.tStates;
+    const std::uint64_t slice = std::min(SliceStates, tStates < limit ? limit - tStates : 0);
+    sim::Ending ending = sim::Ending::Budget;
+    if (slice > 0) {
+        sim::Session& simulator = running.simulator;
+        if (motion_ == Motion::Continue) ending = simulator.run(slice);
+        else if (!firstSlice_) ending = simulator.goOn(slice);
+        else if (motion_ == Motion::StepOver) ending = simulator.stepOver(slice);
+        else ending = simulator.runToReturn(slice);
+    }
+    firstSlice_ = false;
+    if (ending == sim::Ending::Budget && running.machine.tStates < limit) {
+        flushOutput();
+        return;
+    }
+    motion_ = Motion::None;
+    afterRun(ending);
+    for (Json& pending : afterResponse_) send(std::move(pending));
+    afterResponse_.clear();
+}
+
+void Adapter::afterRun(sim::Ending ending) {
+    switch (ending) {
+        case sim::Ending::Breakpoint: stopped("breakpoint"); return;
+        case sim::Ending::Stepped:
+        case sim::Ending::Returned: stopped("step"); return;
+        case sim::Ending::Budget:
+        case sim::Ending::Halted:
+        case sim::Ending::CpmExit: programEnded(ending); return;
+    }
+}
+
+// The status is the command line's: a runaway first, then a failed
+// expectation. Each may stop the program as an exception, and HLT too,
+// before the session ends.
+void Adapter::programEnded(sim::Ending ending) {
+    ended_ = true;
+    std::string failures;
+    const CheckedState state = checkedState(*session_);
+    for (const Check& expectation : expectations_) {
+        const std::string failure = failedExpectation(expectation, state);
+        if (!failure.empty()) failures += (failures.empty() ? "" : "; ") + failure;
+    }
+    status_ = ending == sim::Ending::Budget ? ExitCycleLimit : failures.empty() ? ExitOk : ExitExpectation;
+    if (ending == sim::Ending::Budget) {
+        exceptionId_ = "cycleLimit";
+        failure_ = "no end after " + std::to_string(session_->settings().maxCycles) +
+                   " T-states: the program may loop forever (maxCycles sets the limit)";
+    } else if (!failures.empty()) {
+        exceptionId_ = "expectation";
+        failure_ = failures;
+    } else if (ending == sim::Ending::Halted) {
+        exceptionId_ = "halt";
+        failure_ = session_->machine.cpu.ie ? "HLT, and no interrupt is still to come" : "HLT with interrupts disabled";
+    }
+    if (!exceptionId_.empty() && exceptionFilters_.count(exceptionId_) != 0) {
+        stopped("exception", failure_);
+        return;
+    }
+    finish();
+}
+
+// The summary as the command line ends with it, then the status.
+void Adapter::finish() {
+    if (finished_) return;
+    motion_ = Motion::None;
+    const sim::Machine& machine = session_->machine;
+    flushOutput();
+    output("console", "PC=" + hex4(machine.cpu.pc) + ' ' + session_->registers() + '\n' +
+                          std::to_string(machine.instructions) + " instructions, " + std::to_string(machine.tStates) +
+                          " T-states\n");
+    if (status_ != ExitOk) output("stderr", "as85sim: " + failure_ + '\n');
+    afterResponse_.push_back({{"type", "event"}, {"event", "exited"}, {"body", {{"exitCode", status_}}}});
+    afterResponse_.push_back({{"type", "event"}, {"event", "terminated"}, {"body", Json::object()}});
+    finished_ = true;
+}
+
+}  // namespace
+
+int serveDebugAdapter(std::istream& in, std::ostream& out) {
+    auto inbox = std::make_shared<Inbox>();
+    std::thread reader([inbox, &in] {
+        for (;;) {
+            protocol::ReadResult message = protocol::readMessage(in);
+            const bool end = message.status == protocol::ReadStatus::EndOfStream;
+            inbox->push(std::move(message));
+            if (end) break;
+        }
+        inbox->readerDone();
+    });
+    Adapter adapter(out);
+    while (!adapter.over()) {
+        std::optional<protocol::ReadResult> message = adapter.running() ? inbox->tryPop() : inbox->pop();
+        if (!message) {
+            adapter.runSlice();
+            continue;
+        }
+        if (message->status == protocol::ReadStatus::EndOfStream) break;
+        adapter.handle(*message);
+    }
+    if (inbox->hasReaderDone()) reader.join();
+    else reader.detach();
+    return adapter.status();
+}
+
+}  // namespace as85sim

@@ -1,0 +1,280 @@
+// as85sim --dap driven by the test client of the debug adapter protocol, as
+// an editor drives it: a source launched, stopped on a line, stepped over a
+// call, its registers read and set, run to its HLT on both processors, and
+// the end compared with the command line's summary of the same program.
+// Expected values come from the manuals (calls.asm says how); the summary
+// is the second witness. AS85_BIN names the build folder.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { DebugClient } from '@vscode/debugadapter-testsupport';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const bin = process.env.AS85_BIN ?? path.join(here, '../../build');
+const sim = path.join(bin, 'as85sim');
+const assembler = path.join(bin, 'as85');
+const thread = { threadId: 1 };
+
+// A folder of the test's own holding copies of the fixtures.
+function workFolder(t, ...names) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'as85-dap-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  for (const name of names) fs.copyFileSync(path.join(here, name), path.join(folder, name));
+  return folder;
+}
+
+// The editor's line (from 1) of the first statement of a fixture that holds text.
+function lineOf(name, text) {
+  const index = fs.readFileSync(path.join(here, name), 'utf8').split('\n')
+    .findIndex((line) => !line.startsWith(';') && line.includes(text));
+  assert.ok(index >= 0, `${text} is in ${name}`);
+  return index + 1;
+}
+
+async function client(t) {
+  const dc = new DebugClient(sim, '--dap', 'as85');
+  dc.defaultTimeout = 10000;
+  await dc.start();
+  t.after(() => dc.stop());
+  return dc;
+}
+
+// name -> value of one scope.
+async function scope(dc, name) {
+  const { body } = await dc.scopesRequest({ frameId: 0 });
+  const reference = body.scopes.find((s) => s.name === name).variablesReference;
+  const variables = (await dc.variablesRequest({ variablesReference: reference })).body.variables;
+  return { reference, values: Object.fromEntries(variables.map((v) => [v.name, v.value])) };
+}
+
+// The command line on the same source: assembled, then run; its summary as
+// name -> value (PC, A, BC, DE, HL, SP, instructions, T-states), the status
+// and what it said on standard error.
+function summaryOf(t, source, args) {
+  const folder = workFolder(t, source);
+  const assembly = spawnSync(assembler, [source], { cwd: folder, encoding: 'utf8' });
+  assert.equal(assembly.status, 0, assembly.stdout);
+  const listing = path.join(folder, source.replace(/\.asm$/, '.LST'));
+  const run = spawnSync(sim, [...args, listing], { encoding: 'utf8' });
+  const values = {};
+  for (const [, name, value] of run.stdout.matchAll(/\b(PC|A|BC|DE|HL|SP)=([0-9A-F]+)/g)) values[name] = value;
+  const counts = run.stdout.match(/(\d+) instructions, (\d+) T-states/);
+  values.instructions = counts[1];
+  values['T-states'] = counts[2];
+  return { values, status: run.status, stderr: run.stderr.replaceAll(listing, source) };
+}
+
+const models = [
+  // F set to FFH reads back with the model's fixed bits: bit 3 is 0 on
+  // both, and on the 8080 bit 5 is 0 and bit 1 is 1.
+  { cpu: '8085', setF: 'F7', tStates: '68' },
+  { cpu: '8080', setF: 'D7', tStates: '70' },
+];
+
+for (const model of models) {
+  test(`${model.cpu}: break on a line, step over the call, set registers, run to HLT; the end is the summary's`, async (t) => {
+    const folder = workFolder(t, 'calls.asm');
+    const program = path.join(folder, 'calls.asm');
+    const dc = await client(t);
+    await dc.hitBreakpoint({ program, cpu: model.cpu }, { path: program, line: lineOf('calls.asm', 'CALL DOUBLE') });
+
+    let registers = await scope(dc, 'Registers');
+    assert.deepEqual([registers.values.A, registers.values.SP, registers.values.PC], ['05', '2100', '2005']);
+    const setF = await dc.setVariableRequest({ variablesReference: registers.reference, name: 'F', value: '0FFH' });
+    assert.equal(setF.body.value, model.setF);
+
+    // Over the call: the routine doubled A and returned.
+    await Promise.all([
+      dc.nextRequest(thread),
+      dc.assertStoppedLocation('step', { path: program, line: lineOf('calls.asm', 'MOV B,A') }),
+    ]);
+    registers = await scope(dc, 'Registers');
+    assert.deepEqual([registers.values.A, registers.values.SP, registers.values.PC], ['0A', '2100', '2008']);
+    const setB = await dc.setVariableRequest({ variablesReference: registers.reference, name: 'B', value: '7FH' });
+    assert.equal(setB.body.value, '7F');
+    assert.equal((await scope(dc, 'Registers')).values.BC, '7F00');
+
+    // On to the HLT, which stops as an exception; OUT's line on the way.
+    await Promise.all([
+      dc.assertOutput('stdout', '        63  OUT 10: 0A\n'),
+      dc.continueRequest(thread),
+      dc.assertStoppedLocation('exception', { path: program, line: lineOf('calls.asm', 'HLT') }),
+    ]);
+    const end = { ...(await scope(dc, 'Registers')).values, ...(await scope(dc, 'Machine')).values };
+    // ADD A made 0AH: two bits set, even parity; no carry out of bit 3 or 7.
+    assert.deepEqual((await scope(dc, 'Flags')).values, { S: '0', Z: '0', AC: '0', P: '1', CY: '0' });
+    assert.deepEqual([end.A, end.BC, end.SP, end.PC, end.instructions, end['T-states']],
+      ['0A', '0A00', '2100', '200C', '8', model.tStates]);
+    const summary = summaryOf(t, 'calls.asm', ['--cpu', model.cpu]);
+    for (const [name, value] of Object.entries(summary.values)) assert.equal(end[name], value, name);
+
+    await Promise.all([
+      dc.waitForEvent('exited').then((event) => assert.equal(event.body.exitCode, 0)),
+      dc.waitForEvent('terminated'),
+      dc.continueRequest(thread),
+    ]);
+    // The source was assembled elsewhere: nothing was written beside it.
+    assert.deepEqual(fs.readdirSync(folder), ['calls.asm']);
+  });
+}
+
+test('a breakpoint on a label, the call stack inside the routine, step out and step in', async (t) => {
+  const program = path.join(workFolder(t, 'calls.asm'), 'calls.asm');
+  const dc = await client(t);
+  await Promise.all([
+    dc.configurationSequence(),
+    dc.launch({ program, stopOnEntry: true }),
+    dc.assertStoppedLocation('entry', { path: program, line: lineOf('calls.asm', 'LXI SP') }),
+  ]);
+  const set = await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'DOUBLE' }, { name: 'NOWHERE' }] });
+  assert.deepEqual(set.body.breakpoints.map((b) => [b.verified, b.line]),
+    [[true, lineOf('calls.asm', 'DOUBLE: ')], [false, undefined]]);
+
+  await Promise.all([dc.continueRequest(thread), dc.waitForEvent('stopped')]);
+  const stack = (await dc.stackTraceRequest(thread)).body.stackFrames;
+  assert.deepEqual(stack.map((frame) => [frame.name, frame.line]),
+    [['DOUBLE', lineOf('calls.asm', 'DOUBLE: ')], ['START+05H', lineOf('calls.asm', 'CALL DOUBLE')]]);
+
+  await Promise.all([
+    dc.stepOutRequest(thread),
+    dc.assertStoppedLocation('step', { line: lineOf('calls.asm', 'MOV B,A') }),
+  ]);
+  await Promise.all([dc.stepInRequest(thread), dc.assertStoppedLocation('step', { line: lineOf('calls.asm', 'OUT') })]);
+  assert.equal((await scope(dc, 'Registers')).values.B, '0A');
+});
+
+test('memory read and written, and the disassembly with its labels and lines', async (t) => {
+  const program = path.join(workFolder(t, 'calls.asm'), 'calls.asm');
+  const dc = await client(t);
+  await Promise.all([dc.configurationSequence(), dc.launch({ program, stopOnEntry: true }), dc.waitForEvent('stopped')]);
+  // LXI SP,2100H is 31H and the word low byte first.
+  const read = await dc.customRequest('readMemory', { memoryReference: '0x2000', count: 3 });
+  assert.deepEqual([...Buffer.from(read.body.data, 'base64')], [0x31, 0x00, 0x21]);
+  const top = await dc.customRequest('readMemory', { memoryReference: '0xFFFE', count: 4 });
+  assert.equal(top.body.unreadableBytes, 2);
+
+  // MVI A,5 becomes MVI A,7: its operand is the byte at 2004H.
+  await dc.customRequest('writeMemory', { memoryReference: '0x2004', data: Buffer.from([7]).toString('base64') });
+  const listed = await dc.disassembleRequest({ memoryReference: '0x2005', instructionOffset: -2, instructionCount: 4 });
+  assert.deepEqual(listed.body.instructions.map((i) => [i.address, i.symbol, i.instruction, i.line]), [
+    ['0x2000', 'START', 'LXI SP,2100H', lineOf('calls.asm', 'LXI SP')],
+    ['0x2003', undefined, 'MVI A,07H', lineOf('calls.asm', 'MVI A')],
+    ['0x2005', undefined, 'CALL DOUBLE', lineOf('calls.asm', 'CALL DOUBLE')],
+    ['0x2008', undefined, 'MOV B,A', lineOf('calls.asm', 'MOV B,A')],
+  ]);
+  await Promise.all([dc.continueRequest(thread), dc.waitForEvent('stopped')]);
+  assert.equal((await scope(dc, 'Registers')).values.A, '0E');
+});
+
+test('a runaway pauses, and stops at the cycle limit with the command line\'s status', async (t) => {
+  const program = path.join(workFolder(t, 'loop.asm'), 'loop.asm');
+  const paused = await client(t);
+  await Promise.all([paused.configurationSequence(), paused.launch({ program, maxCycles: 'none' })]);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const stop = paused.waitForEvent('stopped');
+  await paused.pauseRequest(thread);
+  assert.equal((await stop).body.reason, 'pause');
+  const frame = (await paused.stackTraceRequest(thread)).body.stackFrames[0];
+  assert.ok([lineOf('loop.asm', 'INX HL'), lineOf('loop.asm', 'JMP LOOP')].includes(frame.line));
+  assert.ok(Number((await scope(paused, 'Machine')).values['T-states']) > 200000, 'ran for more than one slice');
+
+  const limited = await client(t);
+  await Promise.all([
+    limited.configurationSequence(),
+    limited.launch({ program, maxCycles: 1000 }),
+    limited.assertStoppedLocation('exception', {}),
+  ]);
+  assert.equal((await limited.exceptionInfoRequest(thread)).body.exceptionId, 'cycleLimit');
+  const end = { ...(await scope(limited, 'Registers')).values, ...(await scope(limited, 'Machine')).values };
+  const summary = summaryOf(t, 'loop.asm', ['--max-cycles', '1000']);
+  for (const [name, value] of Object.entries(summary.values)) assert.equal(end[name], value, name);
+  // INX H and JMP take 6 and 10 T-states: the limit is passed by less than one.
+  assert.ok(Number(end['T-states']) >= 1000 && Number(end['T-states']) < 1010);
+  await Promise.all([
+    limited.waitForEvent('exited').then((event) => assert.equal(event.body.exitCode, summary.status)),
+    limited.continueRequest(thread),
+  ]);
+  assert.equal(summary.status, 3);
+});
+
+test('a failed expectation stops as an exception and ends with status 1; with no filter it just ends', async (t) => {
+  const program = path.join(workFolder(t, 'calls.asm'), 'calls.asm');
+  const launch = { program, set: ['C=12'], expect: ['A=0BH'] };
+  const stopping = await client(t);
+  await Promise.all([stopping.configurationSequence(), stopping.launch(launch), stopping.waitForEvent('stopped')]);
+  const info = (await stopping.exceptionInfoRequest(thread)).body;
+  const summary = summaryOf(t, 'calls.asm', ['--set', 'C=12', '--expect', 'A=0BH']);
+  assert.equal(info.exceptionId, 'expectation');
+  assert.equal(`as85sim: calls.asm: ${info.description}\n`, summary.stderr);
+  assert.equal((await scope(stopping, 'Registers')).values.BC, '0A12');
+  await Promise.all([
+    stopping.waitForEvent('exited').then((event) => assert.equal(event.body.exitCode, 1)),
+    stopping.continueRequest(thread),
+  ]);
+
+  const ending = await client(t);
+  await ending.initializeRequest();
+  await Promise.all([
+    ending.waitForEvent('exited').then((event) => assert.equal(event.body.exitCode, 1)),
+    ending.waitForEvent('initialized').then(async () => {
+      await ending.setExceptionBreakpointsRequest({ filters: [] });
+      await ending.configurationDoneRequest();
+    }),
+    ending.launchRequest(launch),
+  ]);
+});
+
+test('a listing is debugged on its own lines; a source with errors is refused with them', async (t) => {
+  const folder = workFolder(t, 'calls.asm');
+  assert.equal(spawnSync(assembler, ['calls.asm'], { cwd: folder }).status, 0);
+  const listing = path.join(folder, 'calls.LST');
+  const line = fs.readFileSync(listing, 'latin1').split(/\r?\n/).findIndex((text) => text.includes('CALL DOUBLE')) + 1;
+  const dc = await client(t);
+  await dc.hitBreakpoint({ program: listing }, { path: listing, line });
+
+  const faulty = path.join(folder, 'faulty.asm');
+  fs.writeFileSync(faulty, '        .ABS\n        MVI A,NOPE\n        .END\n');
+  const refused = await client(t);
+  await refused.initializeRequest();
+  await assert.rejects(refused.launchRequest({ program: faulty }), /faulty\.asm:2: error U/);
+});
+
+// The adapter without the client's manners: framing it cannot read, a body
+// that is no JSON, requests before a launch and ones it does not serve each
+// get an error response; when its input ends it exits, even in a run.
+test('malformed input is answered with errors, and the end of input ends the adapter', async () => {
+  const frame = (body) => `Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
+  const talk = (input, keepOpen) => new Promise((resolve) => {
+    const child = spawn(sim, ['--dap']);
+    let output = '';
+    child.stdout.on('data', (data) => { output += data; });
+    child.on('exit', (status) => resolve({ status, output }));
+    child.stdin.write(input);
+    setTimeout(() => child.stdin.end(), keepOpen);
+  });
+  const answers = (output) => output.split(/Content-Length: \d+\r\n\r\n/).filter(Boolean).map((body) => JSON.parse(body));
+
+  const { status, output } = await talk(
+    'Content-Length: many\r\n\r\n' +
+    frame('{not json') +
+    frame(JSON.stringify({ seq: 1, type: 'request', command: 'stackTrace', arguments: { threadId: 1 } })) +
+    frame(JSON.stringify({ seq: 2, type: 'request', command: 'launch', arguments: { program: 7 } })) +
+    frame(JSON.stringify({ seq: 3, type: 'request', command: 'fly' })), 100);
+  assert.equal(status, 0);
+  const replies = answers(output);
+  assert.deepEqual(replies.map((r) => [r.type, r.request_seq, r.success]),
+    [['response', 0, false], ['response', 0, false], ['response', 1, false], ['response', 2, false], ['response', 3, false]]);
+  assert.match(replies[2].message, /no program is launched/);
+
+  // In the middle of a run with no limit, the client goes.
+  const program = path.join(here, 'loop.asm');
+  const running = await talk(
+    frame(JSON.stringify({ seq: 1, type: 'request', command: 'launch', arguments: { program, maxCycles: 'none' } })) +
+    frame(JSON.stringify({ seq: 2, type: 'request', command: 'configurationDone' })), 300);
+  assert.equal(running.status, 0);
+  assert.deepEqual(answers(running.output).map((r) => r.success ?? r.event), [true, 'initialized', true]);
+});
