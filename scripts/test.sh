@@ -99,6 +99,7 @@ stage cppcheck "cppcheck over src/"                                  bash script
 stage sanitize "AddressSanitizer+UBSan build; every test"            sanitized_tests
 stage fuzz     "Fuzzing for $fuzz_seconds seconds"                   bash fuzz/run.sh "$fuzz_seconds" build-test-fuzz
 stage bench    "Benchmark smoke run: the generator and the byte check" bash bench/run.sh --smoke
+stage dap      "Debug adapter driven by the protocol's test client, against the summary" bash scripts/dap-test.sh build-test
 stage web      "Playground in headless Chromium, against the command line" bash scripts/web-test.sh build-test build-test-web
 stage vscode   "VS Code extension: its grammars on every source, its .vsix built and read" bash scripts/vscode-test.sh build-test
 stage lsp      "Language server with real clients: the protocol suite in Node, Neovim headless" bash scripts/lsp-test.sh build-test

@@ -10,19 +10,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 native=${1:-build-test}
 
-for tool in node npm; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is missing (Debian: nodejs npm; .ci/run installs them)"
-    exit 77
-  fi
-done
-
-# npm ci reinstalls from scratch: only when the lock file changed since.
-stamp=editors/vscode/node_modules/.installed-lock.json
-if ! cmp -s editors/vscode/package-lock.json "$stamp"; then
-  (cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error)
-  cp editors/vscode/package-lock.json "$stamp"
-fi
+bash scripts/npm-ci.sh editors/vscode
 vsix=$root/$native/as85-vscode.vsix
 (
   cd editors/vscode

@@ -31,6 +31,7 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: as85sim [OPTIONS] PROGRAM\n"
+    "       as85sim --dap\n"
     "Runs an 8085 or 8080 program: an as85 listing (.LST), Intel HEX, or a binary\n"
     "image, until HLT, a breakpoint or a limit, then shows the registers.\n"
     "\n"

@@ -1,9 +1,11 @@
 #include "as85sim/debug_adapter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -222,6 +224,7 @@ private:
     Json stepOut(const Json& arguments);
     Json pause(const Json& arguments);
     Json exceptionInfo(const Json& arguments);
+    Json evaluate(const Json& arguments);
     Json readMemory(const Json& arguments);
     Json writeMemory(const Json& arguments);
     Json disassemble(const Json& arguments);
@@ -288,6 +291,7 @@ const std::map<std::string, Adapter::Handler> Adapter::Handlers = {
     {"stepOut", &Adapter::stepOut},
     {"pause", &Adapter::pause},
     {"exceptionInfo", &Adapter::exceptionInfo},
+    {"evaluate", &Adapter::evaluate},
     {"readMemory", &Adapter::readMemory},
     {"writeMemory", &Adapter::writeMemory},
     {"disassemble", &Adapter::disassemble},
@@ -357,10 +361,11 @@ Session& Adapter::session() {
 
 Json Adapter::initialize(const Json&) {
     Json filters = Json::array();
-    for (const ExceptionFilter& filter : ExceptionFilters) {
-        filters.push_back({{"filter", filter.filter}, {"label", filter.label},
-                           {"description", filter.description}, {"default", true}});
-    }
+    std::transform(ExceptionFilters.begin(), ExceptionFilters.end(), std::back_inserter(filters),
+                   [](const ExceptionFilter& filter) {
+                       return Json{{"filter", filter.filter}, {"label", filter.label},
+                                   {"description", filter.description}, {"default", true}};
+                   });
     return {
         {"supportsConfigurationDoneRequest", true},
         {"supportsFunctionBreakpoints", true},
@@ -371,6 +376,7 @@ Json Adapter::initialize(const Json&) {
         {"supportsDisassembleRequest", true},
         {"supportsExceptionInfoRequest", true},
         {"supportsTerminateRequest", true},
+        {"supportsEvaluateForHovers", true},
         {"exceptionBreakpointFilters", filters},
     };
 }
@@ -380,6 +386,7 @@ Json Adapter::initialize(const Json&) {
 // given, is where a relative program is found.
 Json Adapter::launch(const Json& arguments) {
     if (session_) throw Refusal("a program is launched already");
+    expectations_.clear();
     std::string path = arguments.at("program").get<std::string>();
     if (arguments.contains("cwd") && std::filesystem::path(path).is_relative()) {
         path = (std::filesystem::path(arguments.at("cwd").get<std::string>()) / path).string();
@@ -403,12 +410,12 @@ Json Adapter::launch(const Json& arguments) {
     const ProgramImage& image = program->image;
     if (!image.startUnreadable.empty()) throw LoadError(image.startUnreadable);
     settings.start = image.start.value_or(image.lowest.value_or(0));
-    for (const Json& text : arguments.value("set", Json::array())) {
-        settings.presets.push_back(parseSetting(text.get<std::string>(), image.symbols));
-    }
-    for (const Json& text : arguments.value("expect", Json::array())) {
-        expectations_.push_back(parseExpectation(text.get<std::string>(), image.symbols));
-    }
+    const Json settingTexts = arguments.value("set", Json::array());
+    std::transform(settingTexts.begin(), settingTexts.end(), std::back_inserter(settings.presets),
+                   [&image](const Json& text) { return parseSetting(text.get<std::string>(), image.symbols); });
+    const Json expectationTexts = arguments.value("expect", Json::array());
+    std::transform(expectationTexts.begin(), expectationTexts.end(), std::back_inserter(expectations_),
+                   [&image](const Json& text) { return parseExpectation(text.get<std::string>(), image.symbols); });
     program_ = std::move(program);
     session_ = std::make_unique<Session>(program_->image, settings, log_, console_, errors_);
     applyBreakpoints();
@@ -419,9 +426,9 @@ Json Adapter::launch(const Json& arguments) {
 // The run starts once the client has set its breakpoints; one where the
 // program starts stops it there, though a run never stops where it starts.
 Json Adapter::configurationDone(const Json&) {
-    Session& running = session();
+    Session& debugged = session();
     if (stopOnEntry_) stopped("entry");
-    else if (running.breakpoints.has(running.machine.cpu.pc)) stopped("breakpoint");
+    else if (debugged.breakpoints.has(debugged.machine.cpu.pc)) stopped("breakpoint");
     else startMotion(Motion::Continue);
     return Json::object();
 }
@@ -438,7 +445,7 @@ void Adapter::applyBreakpoints() {
 }
 
 Json Adapter::setBreakpoints(const Json& arguments) {
-    Session& running = session();
+    session();
     const std::string path = arguments.at("source").value("path", "");
     const bool ours = !path.empty() && samePathKey(path) == samePathKey(program_->shownPath);
     std::vector<std::uint16_t>& addresses = lineBreakpoints_[samePathKey(path)];
@@ -461,19 +468,18 @@ Json Adapter::setBreakpoints(const Json& arguments) {
         answers.push_back(answer);
     }
     applyBreakpoints();
-    (void)running;
     return {{"breakpoints", answers}};
 }
 
 // A label, or any address as the debugger takes one: LOOP, TABLE+3, 2010H.
 Json Adapter::setFunctionBreakpoints(const Json& arguments) {
-    Session& running = session();
+    const Session& debugged = session();
     functionBreakpoints_.clear();
     Json answers = Json::array();
     for (const Json& wanted : arguments.at("breakpoints")) {
         const std::string name = wanted.at("name").get<std::string>();
         Json answer = {{"id", nextBreakpointId_++}, {"verified", false}};
-        if (std::optional<std::uint16_t> address = readAddress(name, program_->image.symbols, running.machine.cpu.pc)) {
+        if (std::optional<std::uint16_t> address = readAddress(name, program_->image.symbols, debugged.machine.cpu.pc)) {
             functionBreakpoints_.push_back(*address);
             answer["verified"] = true;
             answer["instructionReference"] = memoryReference(*address);
@@ -543,13 +549,13 @@ Json Adapter::frame(int id, std::uint16_t address) const {
 // the return address of a call, as the debugger's stack command finds them:
 // the call is the frame of the routine that made it.
 Json Adapter::stackTrace(const Json& arguments) {
-    Session& running = session();
-    std::vector<std::uint16_t> addresses = {running.simulator.shownPc()};
-    const sim::Machine& machine = running.machine;
+    Session& debugged = session();
+    std::vector<std::uint16_t> addresses = {debugged.simulator.shownPc()};
+    const sim::Machine& machine = debugged.machine;
     for (std::uint32_t at = machine.cpu.sp, looked = 0; at < 0xFFFF && looked < StackWordsLooked; at += 2, ++looked) {
         const auto word = static_cast<std::uint16_t>(machine.peek(static_cast<std::uint16_t>(at)) |
                                                      machine.peek(static_cast<std::uint16_t>(at + 1)) << 8);
-        if (std::optional<std::uint16_t> call = running.simulator.callEndingAt(word)) addresses.push_back(*call);
+        if (std::optional<std::uint16_t> call = debugged.simulator.callEndingAt(word)) addresses.push_back(*call);
     }
     const std::size_t first = std::min<std::size_t>(arguments.value("startFrame", 0), addresses.size());
     const std::size_t levels = arguments.value("levels", 0);
@@ -570,8 +576,8 @@ Json Adapter::scopes(const Json&) {
 
 // Values as the summary shows them: two or four hex digits, flags 0 or 1.
 Json Adapter::variables(const Json& arguments) {
-    Session& running = session();
-    const CheckedState state = checkedState(running);
+    Session& debugged = session();
+    const CheckedState state = checkedState(debugged);
     Json shown = Json::array();
     const auto add = [&shown](const std::string& name, const std::string& value) {
         shown.push_back({{"name", name}, {"value", value}, {"variablesReference", 0}});
@@ -592,7 +598,7 @@ Json Adapter::variables(const Json& arguments) {
             for (const char* flag : Flags) add(flag, std::to_string(state.read(Target{Quantity::Flag, flag, 0, 1}, 0)));
             break;
         case MachineScope: {
-            const sim::Machine& machine = running.machine;
+            const sim::Machine& machine = debugged.machine;
             add("T-states", std::to_string(machine.tStates));
             add("instructions", std::to_string(machine.instructions));
             add("interrupts", machine.cpu.ie ? "enabled" : "disabled");
@@ -617,15 +623,15 @@ std::uint16_t Adapter::valueFor(const Json& arguments, std::uint32_t max) const 
 // A register, pair or flag as the session sets it: F, and a flag through
 // F, keep the model's fixed bits. The answer is the value read back.
 Json Adapter::setVariable(const Json& arguments) {
-    Session& running = session();
+    Session& debugged = session();
     const std::string name = arguments.at("name").get<std::string>();
     const int scope = arguments.at("variablesReference").get<int>();
-    const CheckedState state = checkedState(running);
+    const CheckedState state = checkedState(debugged);
     if (scope == RegistersScope) {
         auto row = std::find_if(Registers.begin(), Registers.end(), [&name](const RegisterRow& r) { return name == r.name; });
         if (row == Registers.end()) throw Refusal("no register " + name);
         const bool pair = row->kind == Quantity::Pair;
-        running.simulator.setRegister(row->name, valueFor(arguments, pair ? 0xFFFF : 0xFF));
+        debugged.simulator.setRegister(row->name, valueFor(arguments, pair ? 0xFFFF : 0xFF));
         const auto value = static_cast<std::uint16_t>(state.read(Target{row->kind, row->name, 0, 1}, 0));
         if (!pair) return {{"value", hex2(static_cast<std::uint8_t>(value))}};
         return {{"value", hex4(value)}, {"memoryReference", memoryReference(value)}};
@@ -666,12 +672,12 @@ Json Adapter::stepOut(const Json&) {
 
 // One instruction: never long, so it runs at once.
 Json Adapter::stepIn(const Json&) {
-    Session& running = session();
+    Session& debugged = session();
     if (ended_) {
         finish();
         return Json::object();
     }
-    const sim::Ending ending = running.step(1);
+    const sim::Ending ending = debugged.step(1);
     afterRun(ending);
     return Json::object();
 }
@@ -688,6 +694,29 @@ Json Adapter::pause(const Json&) {
 Json Adapter::exceptionInfo(const Json&) {
     if (exceptionId_.empty()) throw Refusal("the program is not stopped at an exception");
     return {{"exceptionId", exceptionId_}, {"description", failure_}, {"breakMode", "always"}};
+}
+
+// A register, pair or flag gives its value; anything else is an address as
+// the debugger takes one (a label, TABLE+3, $ for PC), shown with its
+// memory.
+Json Adapter::evaluate(const Json& arguments) {
+    Session& debugged = session();
+    std::string expression = arguments.at("expression").get<std::string>();
+    const CheckedState state = checkedState(debugged);
+    std::string upper = expression;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto row = std::find_if(Registers.begin(), Registers.end(), [&upper](const RegisterRow& r) { return upper == r.name; });
+    if (row != Registers.end()) {
+        const auto value = static_cast<std::uint16_t>(state.read(Target{row->kind, row->name, 0, 1}, 0));
+        if (row->kind == Quantity::Register) return {{"result", hex2(static_cast<std::uint8_t>(value))}, {"variablesReference", 0}};
+        return {{"result", hex4(value)}, {"variablesReference", 0}, {"memoryReference", memoryReference(value)}};
+    }
+    if (std::find(Flags.begin(), Flags.end(), upper) != Flags.end()) {
+        return {{"result", std::to_string(state.read(Target{Quantity::Flag, upper, 0, 1}, 0))}, {"variablesReference", 0}};
+    }
+    std::optional<std::uint16_t> address = readAddress(expression, program_->image.symbols, debugged.machine.cpu.pc);
+    if (!address) throw Refusal("'" + expression + "' is no register, flag, label or address");
+    return {{"result", hex4(*address) + "H"}, {"variablesReference", 0}, {"memoryReference", memoryReference(*address)}};
 }
 
 // Memory beyond 0FFFFH, or below 0, cannot be read.
@@ -744,8 +773,8 @@ std::uint16_t Adapter::previousStart(std::uint16_t address) const {
 // instructionCount instructions from instructionOffset instructions away
 // from the address; those outside memory are shown as invalid.
 Json Adapter::disassemble(const Json& arguments) {
-    Session& running = session();
-    const sim::Machine& machine = running.machine;
+    Session& debugged = session();
+    const sim::Machine& machine = debugged.machine;
     std::int64_t at = addressOf(arguments.at("memoryReference").get<std::string>()) + arguments.value("offset", 0);
     std::int64_t offset = arguments.value("instructionOffset", 0);
     const std::int64_t count = arguments.at("instructionCount").get<std::int64_t>();
@@ -766,10 +795,10 @@ Json Adapter::disassemble(const Json& arguments) {
             continue;
         }
         const auto address = static_cast<std::uint16_t>(at);
-        const std::string& label = running.labelAt(address);
-        std::string text = running.instructionText(address);
+        const std::string& label = debugged.labelAt(address);
+        std::string text = debugged.instructionText(address);
         if (!label.empty()) text.erase(0, label.size() + 2);  // the label is the symbol
-        Json instruction = {{"address", memoryReference(address)}, {"instructionBytes", running.bytesText(address)},
+        Json instruction = {{"address", memoryReference(address)}, {"instructionBytes", debugged.bytesText(address)},
                             {"instruction", text}};
         if (!label.empty()) instruction["symbol"] = label;
         if (std::optional<std::size_t> line = program_->map.lineAt(address)) {
@@ -807,20 +836,20 @@ void Adapter::stopped(const std::string& reason, const std::string& text) {
 }
 
 void Adapter::runSlice() {
-    Session& running = *session_;
-    const std::uint64_t limit = running.settings().maxCycles;
-    const std::uint64_t tStates = running.machine.tStates;
+    Session& debugged = *session_;
+    const std::uint64_t limit = debugged.settings().maxCycles;
+    const std::uint64_t tStates = debugged.machine.tStates;
     const std::uint64_t slice = std::min(SliceStates, tStates < limit ? limit - tStates : 0);
     sim::Ending ending = sim::Ending::Budget;
     if (slice > 0) {
-        sim::Session& simulator = running.simulator;
+        sim::Session& simulator = debugged.simulator;
         if (motion_ == Motion::Continue) ending = simulator.run(slice);
         else if (!firstSlice_) ending = simulator.goOn(slice);
         else if (motion_ == Motion::StepOver) ending = simulator.stepOver(slice);
         else ending = simulator.runToReturn(slice);
     }
     firstSlice_ = false;
-    if (ending == sim::Ending::Budget && running.machine.tStates < limit) {
+    if (ending == sim::Ending::Budget && debugged.machine.tStates < limit) {
         flushOutput();
         return;
     }

@@ -145,6 +145,12 @@ test('a breakpoint on a label, the call stack inside the routine, step out and s
   ]);
   await Promise.all([dc.stepInRequest(thread), dc.assertStoppedLocation('step', { line: lineOf('calls.asm', 'OUT') })]);
   assert.equal((await scope(dc, 'Registers')).values.B, '0A');
+  // A watch or a hover: a register, a flag, a label. DOUBLE is at 200CH.
+  const results = [];
+  for (const expression of ['b', 'SP', 'P', 'DOUBLE+1', 'NOWHERE']) {
+    results.push(await dc.evaluateRequest({ expression, context: 'watch' }).then((r) => r.body.result, () => 'refused'));
+  }
+  assert.deepEqual(results, ['0A', '2100', '1', '200DH', 'refused']);
 });
 
 test('memory read and written, and the disassembly with its labels and lines', async (t) => {
