@@ -315,6 +315,7 @@ void Adapter::output(const std::string& category, const std::string& text) {
 }
 
 void Adapter::flushOutput() {
+    if (session_) session_->flushLog();
     for (auto [stream, category] : {std::pair{&console_, "stdout"}, {&log_, "stdout"}, {&errors_, "stderr"}}) {
         output(category, stream->str());
         stream->str("");

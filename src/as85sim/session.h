@@ -63,6 +63,9 @@ public:
     sim::Ending step(std::uint64_t count) { return logged(simulator.step(count)); }
     sim::Ending stepOver() { return logged(simulator.stepOver(budget())); }
     sim::Ending runToReturn() { return logged(simulator.runToReturn(budget())); }
+    // A front end that drives simulator itself (the debug adapter, in
+    // slices) writes the lines held so far to the log.
+    void flushLog() { log_.flush(); }
     // Back to the first state: memory reloaded, the input lists read from
     // their start, the scheduled interrupts to come again.
     void restart();
