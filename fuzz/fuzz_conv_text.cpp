@@ -1,5 +1,5 @@
 // libFuzzer entry for the converter on arbitrary text: the first byte picks
-// the dialect (Intel, CP/M, MACRO-80), the rest is the source. Its rules:
+// the dialect (Intel, CP/M, MACRO-80, AS), the rest is the source. Its rules:
 // every refusal names a line the source has; a conversion writes a line or
 // more for each source line, in order, and every line a macro or a repeated
 // block generates names a source line; and what it writes assembles without an
@@ -46,9 +46,9 @@ std::size_t expandedFrom(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr as85conv::Dialect Dialects[] = {as85conv::Dialect::Intel, as85conv::Dialect::Cpm,
-                                              as85conv::Dialect::M80};
+                                              as85conv::Dialect::M80, as85conv::Dialect::As};
     if (size == 0) return 0;
-    const as85conv::Dialect dialect = Dialects[data[0] % 3];
+    const as85conv::Dialect dialect = Dialects[data[0] % 4];
     const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t lines = lineCount(source);
 

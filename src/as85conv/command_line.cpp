@@ -18,7 +18,7 @@ namespace as85conv {
 namespace {
 
 constexpr const char* Usage =
-    "Usage: as85conv [--dialect intel|cpm|m80] [--keep-going] SOURCE [-o OUT]\n"
+    "Usage: as85conv [--dialect intel|cpm|m80|as] [--keep-going] SOURCE [-o OUT]\n"
     "Rewrites an Intel-style 8080/8085 source into as85's dialect, one output line\n"
     "for each input line, comments kept; a macro call or a repeated block becomes a\n"
     "comment followed by the lines it makes, and a DB of texts with bytes beside\n"
@@ -26,7 +26,8 @@ constexpr const char* Usage =
     "and then nothing is written.\n"
     "\n"
     "Options:\n"
-    "  --dialect NAME     the source's dialect: intel (the default), cpm or m80\n"
+    "  --dialect NAME     the source's dialect: intel (the default), cpm, m80, or\n"
+    "                     as (the AS macro assembler's syntax)\n"
     "  -o, --output OUT   where to write (default: SOURCE with its extension\n"
     "                     replaced by .asm; never SOURCE itself)\n"
     "  --keep-going       report every refused line, not only the first\n"
@@ -49,7 +50,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     Options options;
     auto dialect = [&options](const std::string& name) {
         std::optional<Dialect> named = dialectNamed(name);
-        if (!named) throw UsageError("unknown dialect '" + name + "' (intel, cpm or m80)");
+        if (!named) throw UsageError("unknown dialect '" + name + "' (intel, cpm, m80 or as)");
         options.dialect = *named;
     };
     const std::vector<platform::Option> table = {

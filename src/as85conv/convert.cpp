@@ -20,6 +20,7 @@ std::optional<Dialect> dialectNamed(std::string_view name) {
     if (name == "intel") return Dialect::Intel;
     if (name == "cpm") return Dialect::Cpm;
     if (name == "m80") return Dialect::M80;
+    if (name == "as") return Dialect::As;
     return std::nullopt;
 }
 
@@ -54,6 +55,13 @@ void Converter::walk(bool keepText) {
     frames_.clear();
     generated_ = 0;
     locals_ = 0;
+    if (dialect_ == Dialect::As) {
+        // AS knows TRUE and FALSE before the source begins.
+        for (auto [name, value] : {std::pair{"TRUE", 1}, std::pair{"FALSE", 0}}) {
+            symbols_[name] = Symbol{SymbolKind::Predefined, value, true, true, 0};
+            definedThisPass_.insert(name);
+        }
+    }
     std::size_t index = 0;
     for (;;) {
         SourceLine& line = current_;
@@ -135,6 +143,7 @@ std::string Converter::convertLine(std::string_view line) {
     }
     Directive which = s.opName.empty() ? Directive::None : directiveOf(s.opName, dialect_);
     if (which == Directive::If || which == Directive::IfFalse || which == Directive::Else || which == Directive::Endif) {
+        if (!skipping) noteGrouping(tokens.tokens, s);
         conditional(which, tokens.tokens, s);
         if (s.label != nullptr) throw Refusal("a label on a conditional directive");
         return ";" + text;
@@ -142,7 +151,8 @@ std::string Converter::convertLine(std::string_view line) {
     if (skipping) return ";" + text;
 
     noteBackslashes(tokens.tokens);
-    Edit edit{tokens.tokens, s, {}, false, {}};
+    noteGrouping(tokens.tokens, s);
+    Edit edit{tokens.tokens, s, {}, false, {}, dialect_};
     directive(which, edit);
     if (edit.comment) return ";" + text;
     std::string out = keepCommentColumn(line, tokens.commentStart, applied(std::move(text), std::move(edit.replacements)));
@@ -164,7 +174,26 @@ void Converter::noteBackslashes(const std::vector<Token>& tokens) {
     notes_.push_back({lineNumber_, note});
 }
 
+// AS groups its operators otherwise than C in places; a reader who knows
+// C may read the source otherwise than it assembles, so the place is noted.
+void Converter::noteGrouping(const std::vector<Token>& tokens, const Statement& s) {
+    if (dialect_ != Dialect::As) return;
+    for (auto [first, last] : s.operands) {
+        std::string note;
+        try {
+            note = readsOtherwiseInC(*parseExpression(tokens, first, last, dialect_));
+        } catch (const Refusal&) {
+            continue;  // not an expression (a register, a string); or refused where it is converted
+        }
+        if (note.empty()) continue;
+        if (!current_.origin.empty()) note = std::string("in ").append(current_.origin).append(": ").append(note);
+        notes_.push_back({lineNumber_, note});
+        return;
+    }
+}
+
 Statement Converter::parseStatement(const std::vector<Token>& tokens) const {
+    if (dialect_ == Dialect::As) return parseAsStatement(tokens);
     Statement s;
     std::size_t i = 0;
     auto isName = [&](std::size_t at) { return at < tokens.size() && tokens[at].kind == TokenKind::Name; };
@@ -199,9 +228,47 @@ Statement Converter::parseStatement(const std::vector<Token>& tokens) const {
             throw Refusal("'" + tokens[0].text + "' is not an instruction or directive");
         }
     }
+    readOperation(tokens, i, s);
+    return s;
+}
+
+// In AS a name in column 1 is a label, with or without its colon, whatever
+// word it is (SPACE, CP, IN, PSW); elsewhere a name with a colon is one.
+// A word of the dialect alone in column 1, or before something that is no
+// statement, is refused: it may have been meant as the operation.
+Statement Converter::parseAsStatement(const std::vector<Token>& tokens) const {
+    Statement s;
+    std::size_t i = 0;
+    auto isName = [&](std::size_t at) { return at < tokens.size() && tokens[at].kind == TokenKind::Name; };
+    auto isPunct = [&](std::size_t at, const char* text) {
+        return at < tokens.size() && tokens[at].kind == TokenKind::Punct && tokens[at].text == text;
+    };
+    if (isName(0) && (tokens[0].begin == 0 || isPunct(1, ":"))) {
+        s.label = &tokens[0];
+        i = 1;
+        if (isPunct(1, ":")) {
+            s.colonEnd = tokens[1].end;
+            s.labelColons = 1;
+            i = 2;
+        }
+        bool statement = isPunct(i, "=") || (isName(i) && isKeyword(upper(tokens[i].text), dialect_));
+        if (s.labelColons == 0 && isKeyword(upper(tokens[0].text), dialect_) && !statement) {
+            throw Refusal("'" + tokens[0].text + "' in column 1 is a label in AS, yet no statement follows it: " +
+                          "indent it for the operation, or write it with a colon for a label");
+        }
+    }
+    readOperation(tokens, i, s);
+    return s;
+}
+
+// The operation at tokens[i] and the operands after it, split at the commas
+// outside parentheses.
+void Converter::readOperation(const std::vector<Token>& tokens, std::size_t i, Statement& s) const {
+    auto isName = [&](std::size_t at) { return at < tokens.size() && tokens[at].kind == TokenKind::Name; };
     s.op = i;
-    if (i == tokens.size()) return s;
-    if (isPunct(i, '=') && dialect_ == Dialect::M80) {
+    if (i == tokens.size()) return;
+    bool assignment = tokens[i].kind == TokenKind::Punct && tokens[i].text == "=";
+    if (assignment && (dialect_ == Dialect::M80 || dialect_ == Dialect::As)) {
         s.opName = "SET";
     } else if (!isName(i) || !isKeyword(upper(tokens[i].text), dialect_)) {
         throw Refusal("'" + tokens[i].text + "' is not an instruction or directive");
@@ -220,7 +287,6 @@ Statement Converter::parseStatement(const std::vector<Token>& tokens) const {
         }
     }
     if (first < tokens.size() || !s.operands.empty()) s.operands.emplace_back(first, tokens.size());
-    return s;
 }
 
 void Converter::conditional(Directive directive, const std::vector<Token>& t, const Statement& s) {
@@ -256,7 +322,9 @@ bool Converter::condition(const std::vector<Token>& t, const Statement& s) const
     if (s.operands.size() != 1 || s.operands[0].first == s.operands[0].second) {
         throw Refusal("IF takes one operand");
     }
-    auto node = parseExpression(t, s.operands[0].first, s.operands[0].second);
+    auto node = parseExpression(t, s.operands[0].first, s.operands[0].second, dialect_);
+    // AS takes every value but 0 for true.
+    if (dialect_ == Dialect::As) return wideHere(*node, address_, "the condition") != 0;
     std::uint16_t value = valueHere(*node, address_, "the condition");
     // Assemblers of this family agree on 0 (false) and on values with
     // bit 0 set (true, as NOT 0 and EQ give 0FFFFH); not on the rest.

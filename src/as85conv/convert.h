@@ -1,5 +1,6 @@
 // Conversion of an Intel-style 8080/8085 source (the Intel assembler's
-// dialect and its CP/M and MACRO-80 cousins) into as85's dialect, one output
+// dialect and its CP/M and MACRO-80 cousins, or the AS macro assembler's
+// syntax) into as85's dialect, one output
 // line for each input line (a data statement's parts take a line each) and
 // the expansions of macros after their calls,
 // on text in memory: the command line and the playground both call convert().
@@ -13,9 +14,9 @@
 
 namespace as85conv {
 
-enum class Dialect { Intel, Cpm, M80 };
+enum class Dialect { Intel, Cpm, M80, As };
 
-// "intel", "cpm" or "m80".
+// "intel", "cpm", "m80" or "as" (the AS macro assembler's syntax for the 8080/8085).
 std::optional<Dialect> dialectNamed(std::string_view name);
 
 struct Refused {

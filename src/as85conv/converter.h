@@ -59,18 +59,20 @@ const Instruction* findInstruction(const std::string& op);
 // The code of an instruction that takes no operands, such as DI (0F3H).
 std::optional<std::uint8_t> codeWithoutOperands(const std::string& op);
 
-enum class SymbolKind { Label, Equate, Variable };
+// Predefined: a name the source's assembler knows before the source begins
+// (TRUE and FALSE in AS), written here as its value.
+enum class SymbolKind { Label, Equate, Variable, Predefined };
 
 struct Symbol {
     SymbolKind kind = SymbolKind::Label;
-    std::uint16_t value = 0;
+    std::int64_t value = 0;  // wider than 16 bits only in the AS dialect
     bool known = false;
     bool constant = false;  // an equate or variable made of numbers only
     std::size_t line = 0;   // of its first definition
 };
 
 struct Evaluation {
-    std::optional<std::uint16_t> value;  // empty when a name has no value yet
+    std::optional<std::int64_t> value;   // empty when a name has no value yet; 0 to 0FFFFH but in AS
     bool constant = true;                // numbers and constant equates only
     bool forward = false;                // uses a name defined further down
     std::string unknown;                 // the first name without a value
@@ -89,7 +91,8 @@ std::string originComment(const SourceLine& line);
 // The text, in parentheses unless it binds at least as tightly as `level`.
 std::string atLeast(const Text& t, int level);
 std::string hexNumber(std::uint32_t value);
-void checkCharacter(char c);
+// A value as the 16 bits as85 computes with.
+std::uint16_t low16(std::int64_t value);
 
 // What `$` becomes where it stands: as85's `.` is the address of the
 // instruction plus one in an instruction's operand, the address of the
@@ -121,6 +124,7 @@ struct Edit {
     std::vector<Replacement> replacements;
     bool comment = false;  // the whole line becomes a comment
     std::vector<std::string> following;  // lines written after this one, for the same source line
+    Dialect dialect = Dialect::Intel;
 
     std::pair<std::size_t, std::size_t> operandSpan(std::size_t index) const;
     std::unique_ptr<Node> operand(std::size_t index) const;
@@ -205,6 +209,7 @@ private:
     std::map<std::string, Symbol> symbols_;  // by upper-case name
     std::set<std::string> definedThisPass_;
     std::map<std::string, std::string> renamed_;  // upper-case name -> name written here
+    std::map<std::string, std::string> strings_;  // AS: upper-case name -> the string it stands for
     // the pass
     std::vector<Condition> conditions_;
     std::uint16_t address_ = 0;
@@ -219,7 +224,10 @@ private:
     void walk(bool keepText);
     std::string convertLine(std::string_view line);
     Statement parseStatement(const std::vector<Token>& tokens) const;
+    Statement parseAsStatement(const std::vector<Token>& tokens) const;
+    void readOperation(const std::vector<Token>& tokens, std::size_t i, Statement& s) const;
     void noteBackslashes(const std::vector<Token>& tokens);
+    void noteGrouping(const std::vector<Token>& tokens, const Statement& s);
     void conditional(Directive directive, const std::vector<Token>& t, const Statement& s);
     bool condition(const std::vector<Token>& t, const Statement& s) const;
 
@@ -235,8 +243,13 @@ private:
     // expressions.cpp
     std::optional<std::uint8_t> instructionValue(const Node& inner) const;
     Evaluation evaluate(const Node& node, std::uint16_t here) const;
-    static Evaluation combine(const std::string& op, const Evaluation& left, const Evaluation& right);
+    Evaluation combine(const std::string& op, const Evaluation& left, const Evaluation& right) const;
+    std::int64_t checkedWide(std::int64_t value) const;
+    std::uint16_t word(std::int64_t value) const;
+    bool within16(const Node& node, std::uint16_t here) const;
+    std::int64_t knownWide(const Node& node, std::uint16_t here) const;
     std::uint16_t knownValue(const Node& node, std::uint16_t here) const;
+    std::int64_t wideHere(const Node& node, std::uint16_t here, const char* what) const;
     std::uint16_t valueHere(const Node& node, std::uint16_t here, const char* what) const;
     Text emit(const Node& node, const Place& place) const;
     Text emitSum(const Node& node, const Place& place) const;
@@ -269,13 +282,14 @@ private:
     // names.cpp
     std::string nameFor(const std::string& written) const;
     void checkNewName(const Token& name) const;
-    void define(const Token& name, SymbolKind kind, std::optional<std::uint16_t> value, bool constant);
+    void define(const Token& name, SymbolKind kind, std::optional<std::int64_t> value, bool constant);
     bool sameValues(const std::map<std::string, Symbol>& before) const;
     void chooseNames();
     bool taken(const std::string& name) const;
 
     // writing.cpp
     void writeLabel(Edit& edit, bool asLabel) const;
+    void replaceWord(Edit& edit, const Token& word, std::size_t next, std::string with) const;
     void writeData(Edit& edit, const char* itemDirective, const std::vector<DataPart>& parts) const;
     static std::string applied(std::string text, std::vector<Replacement> replacements);
     static std::string keepCommentColumn(std::string_view line, std::size_t commentStart, std::string out);

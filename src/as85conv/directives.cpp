@@ -15,32 +15,52 @@ namespace as85conv::detail {
 
 namespace {
 
-// Directives that change nothing in the bytes: they become comments.
+// Directives that change nothing in the bytes: they become comments. AS
+// has its own; its CPU takes only the 8080 and 8085 here, whose code as85
+// makes alike, and RELAXED only lets it read numbers of every form, as the
+// converter does.
 const std::set<std::string, std::less<>> ListingDirectives = {"TITLE", "PAGE", "EJECT", "SPACE", "NAME", "SUBTTL", ".LIST",
                                                               ".XLIST", ".8080", "ASEG", ".CREF", ".XCREF", ".SALL",
                                                               ".LALL", ".XALL", ".SFCOND", ".LFCOND", ".TFCOND"};
+const std::set<std::string, std::less<>> AsListingDirectives = {"CPU", "PAGE", "NEWPAGE", "TITLE", "LISTING",
+                                                                "MACEXP", "RELAXED", "PRTINIT", "PRTEXIT"};
 
-// Directives refused; those of MACRO-80 alone are ordinary names in the
-// other dialects (an Intel source may call a label ENTRY or IF1).
+// Directives refused; those of one dialect alone are ordinary names in the
+// others (an Intel source may call a label ENTRY or IF1).
+enum class Only { All, M80, As };
+
 struct RefusedDirective {
     std::vector<std::string_view> names;
-    bool macroEightyOnly;
+    Only only;
     const char* reason;
 };
 
 constexpr const char* Relocatable = "relocatable segments are not converted: the bytes' places depend on the linker";
 constexpr const char* Shared = "names shared with other modules are not converted: the bytes depend on the linker";
 
+constexpr const char* OnlyIf = "only IF, ELSE and ENDIF on a known value are converted";
+
 const RefusedDirective RefusedDirectives[] = {
-    {{"INCLUDE", "MACLIB", "$INCLUDE"}, false, "include files are not converted: as85 reads a single source"},
-    {{"CSEG", "DSEG", "STKLN"}, false, Relocatable},
-    {{"COMMON", ".PHASE", ".DEPHASE"}, true, Relocatable},
-    {{"PUBLIC", "EXTRN"}, false, Shared},
-    {{"EXT", "EXTERNAL", "ENTRY", "GLOBAL", ".REQUEST"}, true, Shared},
-    {{"IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF", "COND", "ENDC"}, true,
-     "only IF, ELSE and ENDIF on a known value are converted"},
-    {{".Z80", ".RADIX", ".COMMENT", ".PRINTX"}, true, "not converted"},
+    {{"INCLUDE", "MACLIB", "$INCLUDE"}, Only::All, "include files are not converted: as85 reads a single source"},
+    {{"CSEG", "DSEG", "STKLN"}, Only::All, Relocatable},
+    {{"COMMON", ".PHASE", ".DEPHASE"}, Only::M80, Relocatable},
+    {{"PUBLIC", "EXTRN"}, Only::All, Shared},
+    {{"EXT", "EXTERNAL", "ENTRY", "GLOBAL", ".REQUEST"}, Only::M80, Shared},
+    {{"IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF", "COND", "ENDC"}, Only::M80, OnlyIf},
+    {{".Z80", ".RADIX", ".COMMENT", ".PRINTX"}, Only::M80, "not converted"},
+    {{"IFDEF", "IFNDEF", "IFUSED", "IFNUSED", "IFEXIST", "IFNEXIST", "IFB", "IFNB", "ELSEIF", "SWITCH", "CASE", "ELSECASE",
+      "ENDCASE", "WHILE", "ENDW"},
+     Only::As, OnlyIf},
+    {{"BINCLUDE"}, Only::As, "include files are not converted: as85 reads a single source"},
+    {{"PHASE", "DEPHASE", "SEGMENT", "SECTION", "ENDSECTION"}, Only::As, Relocatable},
+    {{"RADIX", "OUTRADIX", "DD", "DQ", "DT", "DC", "DUP", "ENUM", "STRUCT", "ENDSTRUCT", "FUNCTION", "CHARSET", "CODEPAGE",
+      "ASSUME", "SHARED", "SAVE", "RESTORE", "PADDING", "MESSAGE", "WARNING", "ERROR", "FATAL", "READ", "INTSYNTAX"},
+     Only::As, "not converted"},
 };
+
+bool inDialect(Only only, Dialect dialect) {
+    return only == Only::All || (only == Only::M80 && dialect == Dialect::M80) || (only == Only::As && dialect == Dialect::As);
+}
 
 // The words of macros and repeated blocks, which the converter expands.
 const std::set<std::string, std::less<>> MacroWords = {"MACRO", "ENDM", "REPT", "IRP", "IRPC", "EXITM", "LOCAL"};
@@ -49,7 +69,7 @@ const std::set<std::string, std::less<>> MacroWords = {"MACRO", "ENDM", "REPT", 
 
 const char* refusalFor(const std::string& op, Dialect dialect) {
     for (const RefusedDirective& row : RefusedDirectives) {
-        if (row.macroEightyOnly && dialect != Dialect::M80) continue;
+        if (!inDialect(row.only, dialect)) continue;
         if (std::find(row.names.begin(), row.names.end(), op) != row.names.end()) return row.reason;
     }
     return nullptr;
@@ -57,8 +77,10 @@ const char* refusalFor(const std::string& op, Dialect dialect) {
 
 Directive directiveOf(const std::string& op, Dialect dialect) {
     bool m80 = dialect == Dialect::M80;
+    bool as = dialect == Dialect::As;
     if (op == "ORG") return Directive::Org;
-    if (op == "EQU") return Directive::Equ;
+    // AS's PORT names an address in the I/O space, which as85 does not keep apart.
+    if (op == "EQU" || (as && op == "PORT")) return Directive::Equ;
     if (op == "SET" || (m80 && (op == "DEFL" || op == "ASET"))) return Directive::Set;
     if (op == "DB" || (m80 && (op == "DEFB" || op == "DEFM"))) return Directive::Db;
     if (op == "DW" || (m80 && op == "DEFW")) return Directive::Dw;
@@ -68,7 +90,7 @@ Directive directiveOf(const std::string& op, Dialect dialect) {
     if (m80 && op == "IFE") return Directive::IfFalse;
     if (op == "ELSE") return Directive::Else;
     if (op == "ENDIF") return Directive::Endif;
-    if (ListingDirectives.count(op) != 0) return Directive::Listing;
+    if ((as ? AsListingDirectives : ListingDirectives).count(op) != 0) return Directive::Listing;
     if (MacroWords.count(op) != 0) return Directive::Macro;
     if (refusalFor(op, dialect) != nullptr) return Directive::Refused;
     return Directive::None;
@@ -116,6 +138,16 @@ void Converter::equate(Directive which, Edit& edit) {
     const Statement& s = edit.statement;
     if (s.label == nullptr) throw Refusal(s.opName + " needs a name");
     edit.wantOperands(1);
+    const Token& first = edit.tokens[s.operands[0].first];
+    bool quoted = first.kind == TokenKind::String && current_.text[first.begin] == '"';
+    if (dialect_ == Dialect::As && quoted && s.operands[0].second - s.operands[0].first == 1) {
+        // A name for a string, which as85 has not: its uses in DB become the
+        // characters, and the definition a comment.
+        checkNewName(*s.label);
+        strings_[upper(s.label->text)] = first.text;
+        edit.comment = true;
+        return;
+    }
     auto node = edit.operand(0);
     Evaluation e = evaluate(*node, address_);
     SymbolKind kind = which == Directive::Equ ? SymbolKind::Equate : SymbolKind::Variable;
@@ -123,7 +155,7 @@ void Converter::equate(Directive which, Edit& edit) {
     try {
         if (e.forward && e.value) {
             // as85's first pass would give the name a value from names not yet known.
-            value = hexNumber(*e.value);
+            value = hexNumber(word(*e.value));
         } else {
             value = emitWord(*node, Place{address_, "."});
         }
@@ -133,7 +165,7 @@ void Converter::equate(Directive which, Edit& edit) {
     }
     define(*s.label, kind, e.value, e.constant && !e.forward);
     writeLabel(edit, false);
-    edit.replace(edit.tokens[s.op], "=");
+    replaceWord(edit, edit.tokens[s.op], edit.tokens[s.operands[0].first].begin, "=");
     edit.replaceOperand(0, value);
 }
 
@@ -217,14 +249,32 @@ void Converter::data(Edit& edit, int unit) {
     labelHere(s);
     writeLabel(edit, true);
     if (s.operands.empty()) throw Refusal(s.opName + " needs at least one item");
-    auto isText = [&](std::pair<std::size_t, std::size_t> item) {
-        return unit == 1 && item.second - item.first == 1 && t[item.first].kind == TokenKind::String;
+    // A string, or in AS a name that stands for one, is its characters.
+    auto textOf = [&](std::pair<std::size_t, std::size_t> item) -> const std::string* {
+        if (unit != 1 || item.second - item.first != 1) return nullptr;
+        const Token& token = t[item.first];
+        if (token.kind == TokenKind::String) return &token.text;
+        auto text = strings_.find(upper(token.text));
+        return token.kind == TokenKind::Name && text != strings_.end() ? &text->second : nullptr;
+    };
+    auto isText = [&](std::pair<std::size_t, std::size_t> item) { return textOf(item) != nullptr; };
+    auto unreserved = [&](std::pair<std::size_t, std::size_t> item) {
+        return item.second - item.first != 1 || t[item.first].kind != TokenKind::Punct || t[item.first].text != "?";
     };
     std::uint32_t bytes = 0;
     for (auto item : s.operands) {
         if (item.first == item.second) throw Refusal("an empty item in " + s.opName);
-        bytes += isText(item) ? static_cast<std::uint32_t>(t[item.first].text.size()) : static_cast<std::uint32_t>(unit);
+        bytes += isText(item) ? static_cast<std::uint32_t>(textOf(item)->size()) : static_cast<std::uint32_t>(unit);
     }
+    if (std::none_of(s.operands.begin(), s.operands.end(), unreserved)) {
+        // AS's DB ? and DW ? reserve their bytes, as DS does.
+        std::uint16_t size = static_cast<std::uint16_t>(bytes);
+        checkRoom(size);
+        address_ = static_cast<std::uint16_t>(address_ + size);
+        edit.replacements.push_back({t[s.op].begin, t.back().end, ". = . + " + hexNumber(size)});
+        return;
+    }
+    if (!std::all_of(s.operands.begin(), s.operands.end(), unreserved)) throw Refusal("'?' among values in " + s.opName);
     std::uint16_t start = address_;
     address_ = static_cast<std::uint16_t>(address_ + bytes);
 
@@ -234,14 +284,14 @@ void Converter::data(Edit& edit, int unit) {
     std::uint32_t offset = 0;
     for (auto item : s.operands) {
         Place place{start, offset == 0 ? "." : "(.-" + hexNumber(offset) + ")"};
-        const Token& token = t[item.first];
-        offset += isText(item) ? static_cast<std::uint32_t>(token.text.size()) : static_cast<std::uint32_t>(unit);
-        if (isText(item)) {
-            if (token.text.empty()) throw Refusal("an empty string in " + s.opName);
-            textParts(parts, token.text);
+        if (const std::string* text = textOf(item)) {
+            if (text->empty()) throw Refusal("an empty string in " + s.opName);
+            offset += static_cast<std::uint32_t>(text->size());
+            textParts(parts, *text);
             continue;
         }
-        auto node = parseExpression(t, item.first, item.second);
+        offset += static_cast<std::uint32_t>(unit);
+        auto node = parseExpression(t, item.first, item.second, dialect_);
         parts.push_back({false, unit == 1 ? emitByte(*node, place) : emitWord(*node, place)});
     }
     writeData(edit, unit == 1 ? ".BYTE" : ".WORD", parts);
@@ -253,7 +303,11 @@ void Converter::end(Edit& edit) {
     if (s.operands.size() > 1) throw Refusal("END takes at most one operand");
     ended_ = true;
     writeLabel(edit, true);
-    edit.replace(edit.tokens[s.op], ".END");
+    if (s.operands.empty()) {
+        edit.replace(edit.tokens[s.op], ".END");
+    } else {
+        replaceWord(edit, edit.tokens[s.op], edit.tokens[s.operands[0].first].begin, ".END");
+    }
     if (s.operands.size() == 1) edit.replaceOperand(0, emitWord(*edit.operand(0), Place{address_, "."}));
 }
 

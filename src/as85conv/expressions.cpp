@@ -6,6 +6,7 @@
 // 8-bit operand the source's assembler takes as a negative byte (0FF00H to
 // 0FFFFH) is wrapped in L( ); a sum that would draw as85's overflow letter
 // is written as its value.
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -44,19 +45,48 @@ std::string hexNumber(std::uint32_t value) {
     return digits + "H";
 }
 
-// A character as85's scanner takes inside a constant or an .ASCII text:
-// NUL and form feed end its statement, and it drops carriage returns.
-void checkCharacter(char c) {
-    if (c == '\0' || c == '\f' || c == '\r' || c == '\n' || c == '\x1A') {
-        throw Refusal("a string holds a control character (code " + std::to_string(static_cast<unsigned char>(c)) +
-                      ") that as85 does not read inside a line");
+std::uint16_t low16(std::int64_t value) { return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFF); }
+
+namespace {
+
+// The operator as the source wrote it, for a message.
+std::string written(const Node& node) { return node.text.empty() ? node.op : node.text; }
+
+constexpr std::int64_t WideLimit = std::int64_t{1} << 31;
+
+}  // namespace
+
+// AS computes in integers wider than 31 bits, whose width differs between
+// its versions; a value past 31 bits would differ too.
+std::int64_t Converter::checkedWide(std::int64_t value) const {
+    if (dialect_ == Dialect::As && (value >= WideLimit || value < -WideLimit)) {
+        throw Refusal("a value past 31 bits: the source's assembler gives it a width of its own");
     }
+    return value;
+}
+
+// A 16-bit value: AS takes -8000H to 0FFFFH where a word stands.
+std::uint16_t Converter::word(std::int64_t value) const {
+    if (value < -0x8000 || value > 0xFFFF) {
+        throw Refusal("the value " + std::string(value < 0 ? "-" : "") + hexNumber(static_cast<std::uint32_t>(value < 0 ? -value : value)) +
+                      " does not fit in 16 bits");
+    }
+    return low16(value);
+}
+
+// as85 computes in 16 bits: a quotient or a right shift it writes is exact
+// when the source's value is one of those. Intel's always is; in AS it is
+// checked, value by value (an unknown one is refused elsewhere).
+bool Converter::within16(const Node& node, std::uint16_t here) const {
+    if (dialect_ != Dialect::As) return true;
+    Evaluation e = evaluate(node, here);
+    return !e.value || (*e.value >= 0 && *e.value <= 0xFFFF);
 }
 
 // ASM80 takes an instruction in parentheses for its code: CPI (DI) is CPI 0F3H.
 // Only an instruction without operands, and not a name the source defines.
 std::optional<std::uint8_t> Converter::instructionValue(const Node& inner) const {
-    if (inner.kind != Node::Kind::Symbol) return std::nullopt;
+    if (inner.kind != Node::Kind::Symbol || dialect_ == Dialect::As) return std::nullopt;
     std::string name = upper(inner.text);
     if (symbols_.count(name) != 0) return std::nullopt;
     return codeWithoutOperands(name);
@@ -67,7 +97,7 @@ Evaluation Converter::evaluate(const Node& node, std::uint16_t here) const {
     switch (node.kind) {
     case Node::Kind::Number:
     case Node::Kind::Char:
-        result.value = static_cast<std::uint16_t>(node.value);
+        result.value = node.value;
         return result;
     case Node::Kind::Here:
         result.value = here;
@@ -75,6 +105,7 @@ Evaluation Converter::evaluate(const Node& node, std::uint16_t here) const {
         return result;
     case Node::Kind::Symbol: {
         std::string key = upper(node.text);
+        if (strings_.count(key) != 0) throw Refusal("'" + node.text + "' stands for a string, which is converted only as an item of DB");
         auto it = symbols_.find(key);
         if (definedThisPass_.count(key) == 0) {
             result.forward = true;
@@ -98,12 +129,13 @@ Evaluation Converter::evaluate(const Node& node, std::uint16_t here) const {
     case Node::Kind::Unary: {
         result = evaluate(*node.left, here);
         if (!result.value) return result;
-        std::uint16_t v = *result.value;
-        if (node.op == "-") v = static_cast<std::uint16_t>(-v);
-        if (node.op == "NOT") v = static_cast<std::uint16_t>(~v);
-        if (node.op == "HIGH") v = static_cast<std::uint16_t>(v >> 8);
-        if (node.op == "LOW") v = static_cast<std::uint16_t>(v & 0xFF);
-        result.value = v;
+        std::int64_t v = *result.value;
+        if (node.op == "-") v = -v;
+        if (node.op == "NOT") v = ~v;
+        if (node.op == "HIGH") v = low16(v) >> 8;
+        if (node.op == "LOW") v = low16(v) & 0xFF;
+        if (node.op == "LNOT") v = v == 0 ? 1 : 0;
+        result.value = dialect_ == Dialect::As ? checkedWide(v) : low16(v);
         return result;
     }
     case Node::Kind::Binary:
@@ -122,16 +154,19 @@ Evaluation Converter::evaluate(const Node& node, std::uint16_t here) const {
     });
 }
 
-Evaluation Converter::combine(const std::string& op, const Evaluation& left, const Evaluation& right) {
+Evaluation Converter::combine(const std::string& op, const Evaluation& left, const Evaluation& right) const {
     Evaluation result;
     result.constant = left.constant && right.constant;
     result.forward = left.forward || right.forward;
     result.unknown = left.unknown.empty() ? right.unknown : left.unknown;
     result.forwardName = left.forwardName.empty() ? right.forwardName : left.forwardName;
     if (!left.value || !right.value) return result;
-    std::uint32_t a = *left.value;
-    std::uint32_t b = *right.value;
-    std::uint32_t v = 0;
+    std::int64_t a = *left.value;
+    std::int64_t b = *right.value;
+    bool as = dialect_ == Dialect::As;
+    // Intel's comparisons give 0FFFFH for true, AS's give 1.
+    std::int64_t yes = as ? 1 : 0xFFFF;
+    std::int64_t v = 0;
     if (op == "+") v = a + b;
     else if (op == "-") v = a - b;
     else if (op == "*") v = a * b;
@@ -141,27 +176,41 @@ Evaluation Converter::combine(const std::string& op, const Evaluation& left, con
     } else if (op == "AND") v = a & b;
     else if (op == "OR") v = a | b;
     else if (op == "XOR") v = a ^ b;
-    else if (op == "SHL") v = b > 15 ? 0 : a << b;
-    else if (op == "SHR") v = b > 15 ? 0 : a >> b;
-    else if (op == "EQ") v = a == b ? 0xFFFF : 0;
-    else if (op == "NE") v = a != b ? 0xFFFF : 0;
-    else if (op == "LT") v = a < b ? 0xFFFF : 0;
-    else if (op == "LE") v = a <= b ? 0xFFFF : 0;
-    else if (op == "GT") v = a > b ? 0xFFFF : 0;
-    else if (op == "GE") v = a >= b ? 0xFFFF : 0;
-    result.value = static_cast<std::uint16_t>(v & 0xFFFF);
+    else if (op == "SHL" || op == "SHR") {
+        if (b < 0) throw Refusal("a shift by a negative count");
+        if (as && op == "SHR" && a < 0) throw Refusal("a negative value shifted right: the source's assembler gives it a width of its own");
+        std::int64_t width = as ? 32 : 16;
+        v = b >= width ? 0 : op == "SHL" ? a * (std::int64_t{1} << b) : a >> b;
+        if (as && op == "SHL" && b >= width && a != 0) checkedWide(WideLimit);
+    } else if (op == "EQ") v = a == b ? yes : 0;
+    else if (op == "NE") v = a != b ? yes : 0;
+    else if (op == "LT") v = a < b ? yes : 0;
+    else if (op == "LE") v = a <= b ? yes : 0;
+    else if (op == "GT") v = a > b ? yes : 0;
+    else if (op == "GE") v = a >= b ? yes : 0;
+    else if (op == "LAND") v = a != 0 && b != 0 ? 1 : 0;
+    else if (op == "LOR") v = a != 0 || b != 0 ? 1 : 0;
+    else if (op == "LXOR") v = (a != 0) != (b != 0) ? 1 : 0;
+    else if (op == "POW") {
+        if (b < 0) throw Refusal("a negative power");
+        v = 1;
+        for (std::int64_t i = 0; i < b && v != 0; ++i) v = checkedWide(v * a);
+    }
+    result.value = as ? checkedWide(v) : low16(v);
     return result;
 }
 
-std::uint16_t Converter::knownValue(const Node& node, std::uint16_t here) const {
+std::int64_t Converter::knownWide(const Node& node, std::uint16_t here) const {
     Evaluation e = evaluate(node, here);
     if (!e.value) throw Refusal("'" + e.unknown + "' is not defined");
     return *e.value;
 }
 
+std::uint16_t Converter::knownValue(const Node& node, std::uint16_t here) const { return word(knownWide(node, here)); }
+
 // A value that must be known where it stands, as the location counter
 // and conditions are: as85's first pass would not know it either.
-std::uint16_t Converter::valueHere(const Node& node, std::uint16_t here, const char* what) const {
+std::int64_t Converter::wideHere(const Node& node, std::uint16_t here, const char* what) const {
     Evaluation e = evaluate(node, here);
     if (!e.value || e.forward) {
         throw Refusal(std::string(what) + " uses '" + (e.unknown.empty() ? e.forwardName : e.unknown) +
@@ -170,21 +219,31 @@ std::uint16_t Converter::valueHere(const Node& node, std::uint16_t here, const c
     return *e.value;
 }
 
+std::uint16_t Converter::valueHere(const Node& node, std::uint16_t here, const char* what) const {
+    return word(wideHere(node, here, what));
+}
+
 Text Converter::emit(const Node& node, const Place& place) const {
     switch (node.kind) {
     case Node::Kind::Number:
+        if (node.value > 0xFFFF) throw Refusal("the number " + hexNumber(node.value) + " does not fit in 16 bits here");
         switch (node.radix) {
         case 16: return atom(node.text + "H");
         case 8: return atom(node.text + "Q");
         case 2: return atom(node.text + "#");
         default: return atom(node.value < 10 ? std::to_string(node.value) : node.text + ".");
         }
-    case Node::Kind::Char:
-        if (node.text.size() == 2) return atom(hexNumber(node.value));
-        checkCharacter(node.text[0]);
+    case Node::Kind::Char: {
+        // A character that does not show, or that as85 ends or drops a line at, is its number.
+        auto code = static_cast<unsigned char>(node.text[0]);
+        if (node.text.size() == 2 || code < 0x20 || code >= 0x7F) return atom(hexNumber(node.value));
         return atom("'" + node.text + "'");
-    case Node::Kind::Symbol:
+    }
+    case Node::Kind::Symbol: {
+        auto it = symbols_.find(upper(node.text));
+        if (it != symbols_.end() && it->second.kind == SymbolKind::Predefined) return atom(hexNumber(low16(it->second.value)));
         return atom(nameFor(node.text));
+    }
     case Node::Kind::Here:
         if (place.hereText.empty()) {
             throw Refusal("'$' cannot be written here: as85's '.' differs at each byte of the list");
@@ -204,8 +263,8 @@ Text Converter::emit(const Node& node, const Place& place) const {
     }
     const std::string& op = node.op;
     if (op == "+" || op == "-") return emitSum(node, place);
-    if (op == "*" || op == "/") {
-        if (op == "/" && knownValue(*node.right, place.here) == 0) throw Refusal("division by zero");
+    if (op == "*" || (op == "/" && within16(*node.left, place.here) && within16(*node.right, place.here))) {
+        if (op == "/" && knownWide(*node.right, place.here) == 0) throw Refusal("division by zero");
         return {atLeast(emit(*node.left, place), 1) + op + atLeast(emit(*node.right, place), 2), 1};
     }
     return foldOrRefuse(node, place);
@@ -228,10 +287,10 @@ Text Converter::emitSum(const Node& node, const Place& place) const {
         const Node& term = *(*link)->right;
         const std::string& op = (*link)->op;
         Evaluation right = evaluate(term, place.here);
-        bool overflow = running.value && right.value && overflows(*running.value, *right.value, op == "-");
+        bool overflow = running.value && right.value && overflows(low16(*running.value), low16(*right.value), op == "-");
         running = combine(op, running, right);
         if (overflow) {
-            text = atom(hexNumber(*running.value));
+            text = atom(hexNumber(low16(*running.value)));
             continue;
         }
         text.text += op;
@@ -261,16 +320,16 @@ Text Converter::foldOrRefuse(const Node& node, const Place& place) const {
     // An exact rewrite keeps the names a reader knows (H(RAMST) rather than
     // 20H); numbers alone are folded.
     bool folds = e.value && e.constant;
-    if (folds && !namesSymbol(node)) return atom(hexNumber(*e.value));
+    if (folds && !namesSymbol(node)) return atom(hexNumber(low16(*e.value)));
     const std::string& op = node.op;
     if (node.kind == Node::Kind::Binary) {
-        auto constantOf = [&](const Node& side) -> std::optional<std::uint16_t> {
+        auto constantOf = [&](const Node& side) -> std::optional<std::int64_t> {
             Evaluation s = evaluate(side, place.here);
             if (s.value && s.constant) return s.value;
             return std::nullopt;
         };
-        std::optional<std::uint16_t> right = constantOf(*node.right);
-        std::optional<std::uint16_t> left = constantOf(*node.left);
+        std::optional<std::int64_t> right = constantOf(*node.right);
+        std::optional<std::int64_t> left = constantOf(*node.left);
         // x AND 0FFFFH, x OR 0 and x XOR 0 are x.
         if ((op == "AND" && (right == 0xFFFF || left == 0xFFFF)) || ((op == "OR" || op == "XOR") && (right == 0 || left == 0))) {
             bool keepLeft = op == "AND" ? right == 0xFFFF : right == 0;
@@ -282,8 +341,9 @@ Text Converter::foldOrRefuse(const Node& node, const Place& place) const {
         if (op == "AND" && (right == 0xFF00 || left == 0xFF00)) {
             return {"H(" + emitInner(right == 0xFF00 ? *node.left : *node.right, place) + ")*100H", 1};
         }
-        if (op == "MOD" && right == 0x100) return atom("L(" + emitInner(*node.left, place) + ")");
-        if ((op == "SHR" || op == "SHL") && right) {
+        bool leftWithin = within16(*node.left, place.here);
+        if (op == "MOD" && right == 0x100 && leftWithin) return atom("L(" + emitInner(*node.left, place) + ")");
+        if ((op == "SHR" || op == "SHL") && right && *right >= 0 && (op == "SHL" || leftWithin)) {
             if (*right == 0) return emit(*node.left, place);
             if (*right > 15) return atom("0");
             if (op == "SHR" && *right == 8) return atom("H(" + emitInner(*node.left, place) + ")");
@@ -291,10 +351,10 @@ Text Converter::foldOrRefuse(const Node& node, const Place& place) const {
             return {atLeast(emit(*node.left, place), 1) + (op == "SHR" ? "/" : "*") + factor, 1};
         }
     }
-    if (folds) return atom(hexNumber(*e.value));
+    if (folds) return atom(hexNumber(low16(*e.value)));
     std::string name = e.unknown;
     if (name.empty()) name = firstVariable(node);
-    throw Refusal("'" + op + "' has no exact equivalent here: " +
+    throw Refusal("'" + written(node) + "' has no exact equivalent here: " +
                   (name.empty() ? std::string("an operand is not a constant") : "'" + name + "' is not a constant"));
 }
 
@@ -319,13 +379,15 @@ std::string Converter::firstVariable(const Node& node) const {
     return "";
 }
 
-// A byte operand: the source's assemblers take -256 to 255.
+// A byte operand: the Intel family takes -256 to 255, AS -128 to 255.
 std::string Converter::emitByte(const Node& node, const Place& place) const {
-    std::uint16_t value = knownValue(node, place.here);
+    std::int64_t value = knownWide(node, place.here);
     Text text = emit(node, place);
-    if (value <= 0xFF) return text.text;
-    if (value >= 0xFF00) return "L(" + text.text + ")";
-    throw Refusal("the value " + hexNumber(value) + " does not fit in a byte");
+    if (value >= 0 && value <= 0xFF) return text.text;
+    bool negative = dialect_ == Dialect::As ? value >= -0x80 && value < 0 : value >= 0xFF00;
+    if (negative) return "L(" + text.text + ")";
+    std::string shown = value < 0 ? "-" + hexNumber(static_cast<std::uint32_t>(-value)) : hexNumber(static_cast<std::uint32_t>(value));
+    throw Refusal("the value " + shown + " does not fit in a byte");
 }
 
 std::string Converter::emitWord(const Node& node, const Place& place) const {

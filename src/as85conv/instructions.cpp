@@ -75,10 +75,10 @@ std::string Converter::registerOperand(const std::vector<Token>& t, std::pair<st
         std::string name = upper(t[first].text);
         if (name.size() == 1 && RegisterNames.find(name[0]) != std::string_view::npos) return t[first].text;
     }
-    auto node = parseExpression(t, first, last);
+    auto node = parseExpression(t, first, last, dialect_);
     Evaluation e = evaluate(*node, address_);
-    if (!e.value || !e.constant || *e.value > 7) throw Refusal("'" + std::string(t[first].text) + "' is not a register");
-    return std::string(1, RegisterNames[*e.value]);
+    if (!e.value || !e.constant || *e.value < 0 || *e.value > 7) throw Refusal("'" + std::string(t[first].text) + "' is not a register");
+    return std::string(1, RegisterNames[static_cast<std::size_t>(*e.value)]);
 }
 
 std::string Converter::pairOperand(const std::vector<Token>& t, std::pair<std::size_t, std::size_t> range, Form form) const {
@@ -104,9 +104,9 @@ std::string Converter::pairOperand(const std::vector<Token>& t, std::pair<std::s
         }
     }
     if (!code) {
-        auto node = parseExpression(t, first, last);
+        auto node = parseExpression(t, first, last, dialect_);
         Evaluation e = evaluate(*node, address_);
-        if (e.value && e.constant && *e.value <= 6 && *e.value % 2 == 0) code = *e.value;
+        if (e.value && e.constant && *e.value >= 0 && *e.value <= 6 && *e.value % 2 == 0) code = static_cast<int>(*e.value);
         psw = form == Form::RpStack;
     }
     if (!code) throw Refusal("'" + t[first].text + "' is not a register pair");

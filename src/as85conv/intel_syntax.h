@@ -50,7 +50,9 @@ struct Node {
     enum class Kind { Number, Char, Symbol, Here, Paren, Unary, Binary };
     Kind kind = Kind::Number;
     std::string op;    // Unary and Binary: "+", "-", "*", "/", or the operator word in upper case
-    std::string text;  // Number: its digits; Symbol: the name as written
+                       // (the AS dialect's operators by the word of the same meaning; POW, and
+                       // LAND, LOR, LXOR, LNOT for its logical ones)
+    std::string text;  // Number: its digits; Symbol: the name as written; Unary and Binary: the operator as written
     std::uint32_t value = 0;  // Number and Char
     int radix = 10;
     std::unique_ptr<Node> left;   // the operand of Paren and Unary
@@ -61,7 +63,11 @@ struct Node {
 // nest in one expression; deeper is refused.
 constexpr int MaxNesting = 64;
 
+// Where an AS expression written without parentheses groups otherwise than
+// C would group it (1+2<<3 is 1+(2<<3) in AS): a note, or "".
+std::string readsOtherwiseInC(const Node& node);
+
 // expression over tokens[first, last); throws Refusal when it is not one.
-std::unique_ptr<Node> parseExpression(const std::vector<Token>& tokens, std::size_t first, std::size_t last);
+std::unique_ptr<Node> parseExpression(const std::vector<Token>& tokens, std::size_t first, std::size_t last, Dialect dialect);
 
 }  // namespace as85conv

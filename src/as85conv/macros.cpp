@@ -1,6 +1,7 @@
 // Lines of the source, and the text work of macro definitions and calls.
 #include "as85conv/macros.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "as85conv/converter.h"
@@ -13,16 +14,21 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isNameStart(char c, Dialect dialect) {
+    if (dialect == Dialect::As) return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
     return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '?' || c == '@' || c == '_' ||
            (dialect == Dialect::M80 && c == '.');
 }
 
 bool isNameChar(char c, Dialect dialect) {
-    return isNameStart(c, dialect) || std::isdigit(static_cast<unsigned char>(c)) != 0 || (dialect != Dialect::Intel && c == '$') ||
+    bool dollar = dialect == Dialect::Cpm || dialect == Dialect::M80;
+    return isNameStart(c, dialect) || std::isdigit(static_cast<unsigned char>(c)) != 0 || (dollar && c == '$') ||
            (dialect == Dialect::M80 && c == '.');
 }
 
-bool isQuote(char c, Dialect dialect) { return c == '\'' || (c == '"' && dialect == Dialect::M80); }
+bool isQuote(char c, Dialect dialect) { return c == '\'' || (c == '"' && (dialect == Dialect::M80 || dialect == Dialect::As)); }
+
+// In AS a backslash inside a string takes the next character with it, a quote too.
+bool escapes(char c, char quote, Dialect dialect) { return quote != 0 && c == '\\' && dialect == Dialect::As; }
 
 std::size_t skipBlanks(std::string_view line, std::size_t at) {
     while (at < line.size() && isBlank(line[at])) ++at;
@@ -93,7 +99,9 @@ std::string_view operandText(std::string_view line, std::size_t from, Dialect di
     int angle = 0;
     for (; end < line.size(); ++end) {
         char c = line[end];
-        if (quote != 0) {
+        if (escapes(c, quote, dialect)) {
+            ++end;
+        } else if (quote != 0) {
             if (c == quote) quote = 0;
         } else if (isQuote(c, dialect)) {
             quote = c;
@@ -105,6 +113,7 @@ std::string_view operandText(std::string_view line, std::size_t from, Dialect di
             break;
         }
     }
+    end = std::min(end, line.size());
     std::size_t begin = skipBlanks(line, from);
     while (end > begin && (isBlank(line[end - 1]) || line[end - 1] == '\r')) --end;
     return begin < end ? line.substr(begin, end - begin) : std::string_view();
@@ -139,7 +148,9 @@ std::vector<std::string> splitArguments(std::string_view text, Dialect dialect,
             std::size_t begin = at;
             for (; at < text.size(); ++at) {
                 char c = text[at];
-                if (quote != 0) {
+                if (escapes(c, quote, dialect)) {
+                    ++at;
+                } else if (quote != 0) {
                     if (c == quote) quote = 0;
                 } else if (isQuote(c, dialect)) {
                     quote = c;
@@ -178,14 +189,19 @@ std::string substitute(std::string_view line, const std::map<std::string, std::s
             result.append(line.substr(at));
             break;
         }
+        if (escapes(c, quote, dialect)) {
+            result.append(line.substr(at, 2));
+            at += 2;
+            continue;
+        }
         if (isQuote(c, dialect) && (quote == 0 || quote == c)) {
             quote = quote == 0 ? c : '\0';
             result += c;
             ++at;
             continue;
         }
-        if (c == '&') {
-            // Kept unless it joins a parameter to its neighbour.
+        if (c == '&' && dialect != Dialect::As) {
+            // Kept unless it joins a parameter to its neighbour; in AS it is an operator.
             std::size_t next = at + 1;
             bool beforeParameter = next < line.size() && isNameStart(line[next], dialect) &&
                                    arguments.count(upper(line.substr(next, nameEnd(line, next, dialect) - next))) != 0;
@@ -244,7 +260,7 @@ MacroHeading Converter::macroHeading(std::string_view text) const {
 
 unsigned Converter::valueOfText(std::string_view text, const char* what) const {
     Tokens tokens = tokenize(text, dialect_);
-    auto node = parseExpression(tokens.tokens, 0, tokens.tokens.size());
+    auto node = parseExpression(tokens.tokens, 0, tokens.tokens.size(), dialect_);
     return valueHere(*node, address_, what);
 }
 

@@ -15,19 +15,24 @@ std::string Converter::nameFor(const std::string& written) const {
 
 void Converter::checkNewName(const Token& name) const {
     std::string key = upper(name.text);
-    static const std::set<std::string, std::less<>> Reserved = {"A", "B", "C", "D", "E", "H", "L", "M", "SP", "PSW"};
+    static const std::set<std::string, std::less<>> Registers = {"A", "B", "C", "D", "E", "H", "L", "M"};
+    static const std::set<std::string, std::less<>> Reserved = {"SP", "PSW"};
+    if (Registers.count(key) != 0) throw Refusal("'" + name.text + "' is a reserved word");
+    // AS takes any other word for a label in column 1 (SP, PSW, CP, IN).
+    if (dialect_ == Dialect::As) return;
     // MACRO-80 takes an 8080 mnemonic for a label's name (daa:, lda:), and so does as85.
     bool mnemonic = dialect_ == Dialect::M80 && findInstruction(key) != nullptr;
     bool keyword = isKeyword(key, dialect_) && directiveOf(key, dialect_) != Directive::Listing && !mnemonic;
     if (Reserved.count(key) != 0 || keyword) throw Refusal("'" + name.text + "' is a reserved word");
 }
 
-void Converter::define(const Token& name, SymbolKind kind, std::optional<std::uint16_t> value, bool constant) {
+void Converter::define(const Token& name, SymbolKind kind, std::optional<std::int64_t> value, bool constant) {
     checkNewName(name);
     std::string key = upper(name.text);
     auto [it, fresh] = symbols_.try_emplace(key);
     Symbol& symbol = it->second;
-    bool again = definedThisPass_.count(key) != 0;
+    // A predefined name the source defines is the source's own from then on.
+    bool again = definedThisPass_.count(key) != 0 && symbol.kind != SymbolKind::Predefined;
     if (!fresh && again && !(symbol.kind == SymbolKind::Variable && kind == SymbolKind::Variable)) {
         throw Refusal("'" + name.text + "' is defined twice (first on line " + std::to_string(symbol.line) + ")");
     }
@@ -53,7 +58,7 @@ bool Converter::sameValues(const std::map<std::string, Symbol>& before) const {
 // Names as85 reads otherwise: its pair names, and characters it does not
 // take in a name. The new names have a '$', which no source name here has.
 void Converter::chooseNames() {
-    static const std::set<std::string, std::less<>> PairNames = {"BC", "DE", "HL", "AF"};
+    static const std::set<std::string, std::less<>> PairNames = {"BC", "DE", "HL", "AF", "SP"};
     for (const auto& [key, symbol] : symbols_) {
         if (auto local = localNames_.find(key); local != localNames_.end()) {
             std::string unique = local->second;

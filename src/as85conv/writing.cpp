@@ -15,7 +15,7 @@ std::pair<std::size_t, std::size_t> Edit::operandSpan(std::size_t index) const {
 
 std::unique_ptr<Node> Edit::operand(std::size_t index) const {
     auto [first, last] = statement.operands[index];
-    return parseExpression(tokens, first, last);
+    return parseExpression(tokens, first, last, dialect);
 }
 
 void Edit::wantOperands(std::size_t count) const {
@@ -39,6 +39,10 @@ void Converter::writeLabel(Edit& edit, bool asLabel) const {
     if (s.label == nullptr) return;
     std::string name = nameFor(s.label->text);
     if (asLabel && s.labelColons == 0) name += ":";
+    if (s.labelColons == 0 && edit.tokens.size() > 1) {
+        replaceWord(edit, *s.label, edit.tokens[1].begin, std::move(name));
+        return;
+    }
     edit.replacements.push_back({s.label->begin, s.label->end, name});
     if (s.labelColons > 0) edit.replacements.push_back({edit.tokens[1].begin, s.colonEnd, asLabel ? ":" : ""});
 }
@@ -121,13 +125,34 @@ void Converter::writeData(Edit& edit, const char* itemDirective, const std::vect
             at += take;
         }
     }
-    edit.replace(op, lines[0].directive);
+    replaceWord(edit, op, operandsBegin, lines[0].directive);
     edit.replacements.push_back({operandsBegin, operandsEnd, lines[0].operands});
+    bool blanks = separator.find('\t') == std::string::npos;
     for (std::size_t i = 1; i < lines.size(); ++i) {
+        // Blanks before the operands keep them in the first line's column.
+        std::size_t columns = operandsBegin - op.begin;
+        const std::string& opWord = lines[i].directive;
         std::string next = indent;
-        next.append(lines[i].directive).append(separator).append(lines[i].operands);
+        next.append(opWord);
+        next.append(blanks ? std::string(columns > opWord.size() + 1 ? columns - opWord.size() : 1, ' ') : separator);
+        next.append(lines[i].operands);
         edit.following.push_back(std::move(next));
     }
+}
+
+// A word put in place of another, with the blanks up to `next`, keeps what
+// stands at `next` in its column when blanks alone are between them: blanks
+// are taken away or added, one always left. Tabs keep the column by
+// themselves within a tab stop, and stay as they were.
+void Converter::replaceWord(Edit& edit, const Token& word, std::size_t next, std::string with) const {
+    std::string_view gap = std::string_view(current_.text).substr(word.end, next - word.end);
+    if (gap.empty() || gap.find('\t') != std::string_view::npos) {
+        edit.replacements.push_back({word.begin, word.end, std::move(with)});
+        return;
+    }
+    std::size_t columns = next - word.begin;
+    with.append(columns > with.size() + 1 ? columns - with.size() : 1, ' ');
+    edit.replacements.push_back({word.begin, next, std::move(with)});
 }
 
 // The spans replaced from the right, so that the earlier ones keep their places.

@@ -171,6 +171,11 @@ TEST(Text, CommentsKeepTheirColumn) {
         {"        LXI     H,0 ; c\n", "        LXI     HL,0 ; c\n"},
         {"        MVI     A,10    ; c\n", "        MVI     A,10.   ; c\n"},
         {"\tLXI\tH,0\t; c\n", "\tLXI\tHL,0\t; c\n"},
+        // A word that grows or shrinks before blanks keeps the next one in its column.
+        {"LOOP    JMP     LOOP\n", "LOOP:   JMP     LOOP\n"},
+        {"N       EQU     5       ; c\n", "N       =       5       ; c\n"},
+        {"S:      NOP\n        END     S\n", "S:      NOP\n        .END    S\n"},
+        {"X DB 1\n", "X: .BYTE 1\n"},
     };
     for (const Case& c : cases) check(c);
 }
@@ -204,7 +209,7 @@ TEST(Text, CarriageReturnsAloneEndLines) {
 TEST(Data, StringsWithBytesBesideThemBecomeAsciiAndByteParts) {
     const Case cases[] = {
         {"MSG:\tDB\t'Hello',13,10,'$'\t; greeting\n", "MSG:\t.ASCII\t/Hello/\t; greeting\n\t.BYTE\t13.,10.,'$'\n"},
-        {"MSG     DB      'OK',0DH,0AH,0\n", "MSG:     .ASCII      /OK/\n        .BYTE      0DH,0AH,0\n"},
+        {"MSG     DB      'OK',0DH,0AH,0\n", "MSG:    .ASCII  /OK/\n        .BYTE   0DH,0AH,0\n"},
         {"\tDB\t0,'AB',1,'C','D'\r\n", "\t.BYTE\t0\r\n\t.ASCII\t/AB/\r\n\t.BYTE\t1\r\n\t.ASCII\t/CD/\r\n"},
         // A byte no .ASCII text can carry, or that would not show, is its number.
         {"\tDB\t'a\fb'\n", "\t.BYTE\t'a',0CH,'b'\n"},

@@ -29,6 +29,7 @@ void roundTrip(const char* file, as85conv::Dialect dialect) {
 TEST(RoundTrip, IntelProgram) { roundTrip("intel.a80", as85conv::Dialect::Intel); }
 TEST(RoundTrip, CpmProgram) { roundTrip("cpm.asm", as85conv::Dialect::Cpm); }
 TEST(RoundTrip, MacroEightyProgram) { roundTrip("m80.mac", as85conv::Dialect::M80); }
+TEST(RoundTrip, AsProgram) { roundTrip("as.asm", as85conv::Dialect::As); }
 
 // A CP/M program's .COM file is its bytes from 0100H, padded to whole
 // 128-byte records; what the program skips or reserves (ORG forward, DS)
