@@ -57,7 +57,7 @@ const char* const Sources[] = {
 };
 const char* const Names[] = {"PROG.ASM", "../../UP.ASM", "", "A B.ASM", "/tmp/X.ASM"};
 const char* const Registers[] = {"A", "B", "C", "D", "E", "H", "L", "F", "SP", "PC", "X", ""};
-const char* const Dialects[] = {"intel", "cpm", "m80", "z80", ""};
+const char* const Dialects[] = {"intel", "cpm", "m80", "as", "z80", ""};
 const int Models[] = {8085, 8080, 0, -1};
 
 // The strings handed out, by function, with what they held.
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 15: hand(Events, pg_events()); break;
             case 16: {
                 const std::string source = calls.text();
-                pg_convert(source.c_str(), Dialects[calls.byte() % 5]);
+                pg_convert(source.c_str(), Dialects[calls.byte() % 6]);
                 break;
             }
             case 17:

@@ -24,6 +24,7 @@ playground::Assembly lastAssembly;
 playground::Session session;
 std::string conversion;  // what pg_convert made: the text or its refusals
 std::vector<std::size_t> conversionLines;  // and the source line of each line of its text
+std::string conversionNotes;
 
 // Each function that returns a string hands out its own buffer, so that the
 // string stays valid until the next call of the same function, whatever is
@@ -37,6 +38,7 @@ std::string conversionReply;
 std::string conversionLinesReply;
 std::string lineMapReply;
 std::string hoverReply;
+std::string conversionNotesReply;
 
 // A budget of T-states from the page's number: converting a negative, NaN
 // or too large double to an integer is undefined, so those are clamped
@@ -279,10 +281,14 @@ const char* pg_events() {
 int pg_convert(const char* source, const char* dialect) {
     conversion.clear();
     conversionLines.clear();
+    conversionNotes.clear();
     std::optional<as85conv::Dialect> named = as85conv::dialectNamed(dialect);
     if (!named) return -1;
     as85conv::Conversion result = as85conv::convert(source, *named);
     conversionLines = std::move(result.lines);
+    for (const as85conv::Refused& note : result.notes) {
+        conversionNotes.append(std::to_string(note.line)).append(": ").append(note.reason).append("\n");
+    }
     if (result.refused.empty()) {
         conversion = std::move(result.text);
         return 0;
@@ -317,6 +323,11 @@ const char* pg_hover(const char* word) {
     if (hoverReply.empty() && !text.empty()) hoverReply = describeNumber(text);
     if (hoverReply.empty() && !text.empty()) hoverReply = describeName(text);
     return hoverReply.c_str();
+}
+
+const char* pg_conversion_notes() {
+    conversionNotesReply = conversionNotes;
+    return conversionNotesReply.c_str();
 }
 
 int pg_read_number(const char* text, int max) {

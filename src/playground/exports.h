@@ -57,12 +57,16 @@ void pg_set_sid(int level);
 // "T-STATES PORT VALUE" in decimal, PORT -1 for SOD.
 const char* pg_events();
 
-// Converts an Intel-style source (dialect intel, cpm or m80) into this
+// Converts an Intel-style source (dialect intel, cpm, m80 or as) into this
 // assembler's dialect; returns how many lines were refused, -1 for an
 // unknown dialect. pg_conversion then gives the converted text when none
-// was, else every refusal, "LINE: reason" a line.
+// was, else every refusal, "LINE: reason" a line; pg_conversion_notes the
+// lines converted as written that may not say what their author meant,
+// "LINE: note" a line.
 int pg_convert(const char* source, const char* dialect);
 const char* pg_conversion();
+const char* pg_conversion_notes();
+
 // For each line of the last converted text, the source line it comes from,
 // in decimal, separated by blanks.
 const char* pg_conversion_lines();

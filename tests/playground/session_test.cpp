@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -124,6 +125,16 @@ TEST(Convert, GivesTheTextOrEveryRefusalByLine) {
     const std::string refusals = pg_conversion();
     EXPECT_EQ(refusals.rfind("2: ", 0), 0U) << refusals;
     EXPECT_EQ(pg_convert("", "z80"), -1);
+}
+
+// A line converted as written with a note: the page lists the note by its line.
+TEST(Convert, GivesTheNotesByLine) {
+    ASSERT_EQ(pg_convert("        NOP\n        DB 'a\\n'\n", "m80"), 0);
+    const std::string notes = pg_conversion_notes();
+    EXPECT_EQ(notes.rfind("2: a backslash in a string", 0), 0U) << notes;
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 1) << notes;
+    ASSERT_EQ(pg_convert("        NOP\n", "m80"), 0);
+    EXPECT_STREQ(pg_conversion_notes(), "");
 }
 
 // Nesting deep enough to overflow the stack once reached the page too: it

@@ -98,6 +98,17 @@ test('the Intel HEX download is the companion\'s, and a listing with errors gets
   assert.match(await textOf(page, '#ihx-log'), /nothing written/);
 });
 
+test('a note of the converter is listed by the line of the source', async () => {
+  const { page } = playground;
+  await page.select('#dialect', 'm80');
+  await assembleInPage(page, ['        NOP', "        DB 'a\\n',0", '        END', ''].join('\n'));
+  const listed = await page.$$eval('#errors li', (lis) => lis.map((li) => li.textContent));
+  assert.equal(listed.length, 1);
+  assert.match(listed[0], /^line 2: note: a backslash in a string/);
+  await page.select('#dialect', 'as85');
+  assert.deepEqual(playground.pageErrors, []);
+});
+
 test('an Intel-style source converted in the page assembles, and a refused line keeps the source', async () => {
   const { page } = playground;
   const intel = ['        ORG 100H', '        MVI A,10', '        LXI H,1234H', "        DB 'AB',0", '        END', ''].join('\n');

@@ -1,5 +1,5 @@
 // A source in the dialect its author writes: this assembler's own, or an
-// Intel-style one (Intel, CP/M, MACRO-80) that the converter rewrites before
+// Intel-style one (Intel, CP/M, MACRO-80, AS) that the converter rewrites before
 // the assembler sees it. Whatever the assembler says about the rewritten
 // text, its faulty lines and the line of each listing line, comes back on
 // the author's own lines.
@@ -21,7 +21,7 @@ function parseNotes(text, userLine) {
     .map(([, line, note]) => ({ line: userLine(Number(line)), note }));
 }
 
-// The converter's refusals, "LINE: reason" a line.
+// The converter's refusals or notes, "LINE: reason" a line.
 function parseRefusals(text) {
   return text.split('\n').map((line) => line.match(/^(\d+): (.*)$/)).filter(Boolean)
     .map(([, line, reason]) => ({ line: Number(line), reason }));
@@ -35,6 +35,7 @@ function parseRefusals(text) {
 // expansion shows the lines of its body.
 export function assembleIn(dialect, text, name) {
   let converted = null;
+  let converterNotes = [];
   let userLine = (line) => line;
   if (dialect !== 'as85') {
     const conversion = convert(text, dialect);
@@ -48,6 +49,7 @@ export function assembleIn(dialect, text, name) {
     }
     converted = conversion.text;
     userLine = (line) => conversion.lines[line - 1] ?? 0;
+    converterNotes = parseRefusals(conversion.notes).map(({ line, reason }) => ({ line, note: reason }));
   }
   const result = assemble(converted ?? text, name);
   const textLines = listingSourceLines();
@@ -56,7 +58,7 @@ export function assembleIn(dialect, text, name) {
     converted,
     refusals: [],
     diagnostics: parseDiagnostics(result.diagnostics, userLine),
-    notes: parseNotes(result.diagnostics, userLine),
+    notes: converterNotes.concat(parseNotes(result.diagnostics, userLine)),
     textLines,
     sourceLines: textLines.map((line) => (line > 0 ? userLine(line) : 0)),
   };

@@ -22,8 +22,10 @@ export function assemble(source, fileName) {
   return result;
 }
 
-// The converter from Intel-style sources: { refused, text }, where text is the
-// converted source when refused is 0 and else the refusals, "LINE: reason" a line.
+// The converter from Intel-style sources: { refused, text, lines, notes },
+// where text is the converted source when refused is 0 and else the
+// refusals, and notes the lines converted as written that may not say what
+// their author meant, both "LINE: reason" a line by the source's lines.
 // lines gives, for each line of the converted text, the source line it comes from.
 export function convert(source, dialect) {
   const refused = call('pg_convert', 'number', ['string', 'string'], [source, dialect]);
@@ -31,6 +33,7 @@ export function convert(source, dialect) {
     refused,
     text: call('pg_conversion', 'string', [], []),
     lines: numbers(call('pg_conversion_lines', 'string', [], [])),
+    notes: call('pg_conversion_notes', 'string', [], []),
   };
 }
 
