@@ -1,6 +1,6 @@
-// Neovim 0.7, headless, as a real client of as85lsp: tests/lsp/neovim/client.lua
-// opens a copy of an example with one fault put in, and prints what the
-// editor received; the lines are checked here against the example, worked
+// Neovim 0.7, headless, as a real client of as85lsp, set up as the users'
+// editors/neovim/as85.lua says: tests/lsp/neovim/client.lua opens a copy of
+// an example with one fault put in, and prints what the editor received; the lines are checked here against the example, worked
 // out by hand (addresses from its . = 1000H).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -25,7 +25,7 @@ test('Neovim shows the error, hovers, goes to the definition and renames', { ski
     const lines = text.split('\n');
     const lineOf = (start) => lines.findIndex((line) => line.startsWith(start));
     const printed = execFileSync('nvim', ['--headless', '--clean', '-n', '-c', `luafile ${join(here, 'neovim', 'client.lua')}`], {
-      env: { ...process.env, AS85LSP: server, AS85_SOURCE: source }, encoding: 'utf8', timeout: 30000,
+      env: { ...process.env, AS85LSP: server, AS85_SOURCE: source, AS85_SETUP: join(root, 'editors', 'neovim', 'as85.lua') }, encoding: 'utf8', timeout: 30000,
     });
     const mvi = lineOf('        MVI A,100H');
     const next = lineOf('NEXT:');

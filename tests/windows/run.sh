@@ -24,7 +24,7 @@ done
 # The programs of the tool set, in both builds and in the archive: the
 # assembler, its companion, and the others as they come.
 programs=(as85 as85lst)
-for program in as85sim as85conv; do
+for program in as85sim as85conv as85lsp; do
   [ ! -d "src/$program" ] || programs+=("$program")
 done
 

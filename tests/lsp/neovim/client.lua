@@ -1,19 +1,23 @@
--- Neovim's own LSP client on a source: opens the file named by AS85_SOURCE,
--- starts the server named by AS85LSP, waits for its diagnostics, asks for a
--- hover, a definition and a rename, applies the rename, and prints what the
--- editor received, a line per fact, for tests/lsp/neovim.test.mjs to check.
--- Neovim 0.7: vim.lsp.start_client and buf_attach_client (no vim.lsp.start).
+-- Neovim's own LSP client on a source, set up as editors/neovim/as85.lua
+-- tells users to: loads that file (AS85_SETUP), opens the file named by
+-- AS85_SOURCE, waits for the server's diagnostics, asks for a hover, a
+-- definition and a rename, applies the rename, and prints what the editor
+-- received, a line per fact, for tests/lsp/neovim.test.mjs to check.
+-- The setup file names the server by $AS85LSP when it is not on the PATH.
 local out = function(...) io.stdout:write(table.concat({ ... }, ' ') .. '\n') end
 
+vim.cmd('luafile ' .. vim.fn.fnameescape(os.getenv('AS85_SETUP')))
 vim.cmd('edit ' .. vim.fn.fnameescape(os.getenv('AS85_SOURCE')))
 local buf = vim.api.nvim_get_current_buf()
-local id = vim.lsp.start_client({
-  name = 'as85lsp',
-  cmd = { os.getenv('AS85LSP') },
-  root_dir = vim.fn.fnamemodify(os.getenv('AS85_SOURCE'), ':h'),
-})
-vim.lsp.buf_attach_client(buf, id)
-local client = vim.lsp.get_client_by_id(id)
+local client
+vim.wait(5000, function()
+  for _, attached in pairs(vim.lsp.buf_get_clients(buf)) do client = attached end
+  return client ~= nil
+end, 20)
+if client == nil then
+  out('no client attached: filetype', vim.bo.filetype)
+  vim.cmd('cq!')
+end
 
 local function finish(status)
   if client then client.stop() end
