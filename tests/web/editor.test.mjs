@@ -290,3 +290,17 @@ test('a hover over a mnemonic shows its forms with bytes and T-states on both pr
   ]);
   await page.mouse.move(0, 0);
 });
+
+// The fault: a dialect kept in the browser from another version of the
+// page, which the menu does not offer, left the menu blank and every check
+// refused.
+test('a kept dialect the menu does not offer falls back to this assembler\'s', async () => {
+  const { page } = playground;
+  await page.evaluate(() => localStorage.setItem('as85-playground-dialect', 'z80'));
+  await page.reload();
+  await page.waitForSelector('body[data-ready="1"]');
+  assert.equal(await page.$eval('#dialect', (menu) => menu.value), 'as85');
+  assert.equal(await page.evaluate(() => localStorage.getItem('as85-playground-dialect')), 'as85');
+  await assembleInPage(page, program);
+  assert.match(await textOf(page, '#status'), /no errors/);
+});

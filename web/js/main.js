@@ -71,11 +71,14 @@ function runConverter() {
   status.textContent = `Not converted: ${plural(result.refused, 'line')} refused.`;
 }
 
+// A name the menu does not offer (kept from a visit to another version of
+// the page) is this assembler's dialect.
 function chooseDialect(name) {
   dialect.value = name;
-  localStorage.setItem('as85-playground-dialect', name);
-  convertButton.disabled = name === 'as85';
-  setLanguage(highlighting(name));
+  if (dialect.value !== name) dialect.value = 'as85';
+  localStorage.setItem('as85-playground-dialect', dialect.value);
+  convertButton.disabled = dialect.value === 'as85';
+  setLanguage(highlighting(dialect.value));
   showConverted(null);
 }
 
