@@ -146,7 +146,9 @@ test('as85: every example and golden source reads as the assembler reads it', (t
 // ("; expect 0100: 0E 09"), worked out from the 8080 manual.
 test('as85-intel: every line of the converter\'s programs that makes bytes opens with a mnemonic or data directive', () => {
   const folder = `${projectRoot}tests/as85conv/programs`;
-  for (const name of readdirSync(folder)) {
+  // as.asm is in the AS assembler's syntax (C's operators, 0x numbers,
+  // labels named as instructions), which this grammar does not read.
+  for (const name of readdirSync(folder).filter((file) => file !== 'as.asm')) {
     const lines = readFileSync(join(folder, name), 'latin1').replace(/\n$/, '').split('\n');
     classify('as85-intel', lines.join('\n')).forEach((tokens, index) => {
       if (!/; expect [0-9A-F]{4}:/.test(lines[index])) return;
