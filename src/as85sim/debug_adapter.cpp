@@ -99,14 +99,6 @@ public:
         if (messages_.empty()) return std::nullopt;
         return take();
     }
-    void readerDone() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        readerDone_ = true;
-    }
-    bool hasReaderDone() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return readerDone_;
-    }
 
 private:
     protocol::ReadResult take() {
@@ -118,7 +110,6 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<protocol::ReadResult> messages_;
-    bool readerDone_ = false;
 };
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
@@ -921,25 +912,23 @@ void Adapter::finish() {
 int serveDebugAdapter(std::istream& in, std::ostream& out) {
     auto inbox = std::make_shared<Inbox>();
     std::thread reader([inbox, &in] {
-        for (;;) {
+        for (bool end = false; !end;) {
             protocol::ReadResult message = protocol::readMessage(in);
-            const bool end = message.status == protocol::ReadStatus::EndOfStream;
+            end = message.status == protocol::ReadStatus::EndOfStream;
             inbox->push(std::move(message));
-            if (end) break;
         }
-        inbox->readerDone();
     });
     Adapter adapter(out);
-    while (!adapter.over()) {
+    bool inputEnded = false;
+    while (!adapter.over() && !inputEnded) {
         std::optional<protocol::ReadResult> message = adapter.running() ? inbox->tryPop() : inbox->pop();
-        if (!message) {
-            adapter.runSlice();
-            continue;
-        }
-        if (message->status == protocol::ReadStatus::EndOfStream) break;
-        adapter.handle(*message);
+        if (!message) adapter.runSlice();
+        else if (message->status == protocol::ReadStatus::EndOfStream) inputEnded = true;
+        else adapter.handle(*message);
     }
-    if (inbox->hasReaderDone()) reader.join();
+    // Past the end of in, the reader only returns; before it, it may be
+    // blocked on in for as long as the client keeps it open.
+    if (inputEnded) reader.join();
     else reader.detach();
     return adapter.status();
 }

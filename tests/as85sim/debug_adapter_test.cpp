@@ -1,0 +1,108 @@
+// The debug adapter in-process, as the sanitizer build runs it: input it
+// cannot read or serve gets an error response each and never a hang, the
+// end of the input ends it, and a launched listing answers the requests
+// that need no run (step, registers, memory, disassembly, watches).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "as85sim/debug_adapter.h"
+#include "fixture.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string frame(const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string request(int seq, const std::string& command, const Json& arguments = Json::object()) {
+    return frame(Json{{"seq", seq}, {"type", "request"}, {"command", command}, {"arguments", arguments}}.dump());
+}
+
+// Every message the adapter wrote, until the input ended.
+std::vector<Json> serve(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_EQ(as85sim::serveDebugAdapter(in, out), 0);
+    std::vector<Json> messages;
+    const std::string text = out.str();
+    for (std::size_t at = text.find("\r\n\r\n"); at != std::string::npos; at = text.find("\r\n\r\n", at)) {
+        const std::size_t length = std::stoul(text.substr(text.rfind("Content-Length: ", at) + 16));
+        messages.push_back(Json::parse(text.substr(at + 4, length)));
+        at += 4 + length;
+    }
+    return messages;
+}
+
+TEST(DebugAdapter, EachMessageItCannotServeGetsAnErrorResponse) {
+    struct Case {
+        const char* what;
+        std::string input;
+        int requestSeq;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no Content-Length", "Content-Type: x\r\n\r\n", 0, "Content-Length"},
+        {"no JSON", frame("{\"seq\":"), 0, "malformed request"},
+        {"no object", frame("[1,2]"), 0, "not a request"},
+        {"an event", frame(R"({"seq":4,"type":"event","event":"x"})"), 0, "not a request"},
+        {"no command", frame(R"({"seq":4,"type":"request"})"), 4, "malformed request"},
+        {"unknown", request(5, "fly"), 5, "'fly'"},
+        {"before launch", request(6, "stackTrace", {{"threadId", 1}}), 6, "no program is launched"},
+        {"program a number", request(7, "launch", {{"program", 7}}), 7, "malformed request"},
+        {"no such file", request(8, "launch", {{"program", "/nonexistent/PROG.LST"}}), 8, "/nonexistent/PROG.LST"},
+        {"cpu", request(9, "launch", {{"program", "PROG.LST"}, {"cpu", "Z80"}}), 9, "8085 or 8080"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Json> messages = serve(c.input);
+        std::erase_if(messages, [](const Json& m) { return m["type"] == "event"; });
+        ASSERT_EQ(messages.size(), 1U) << c.what;
+        EXPECT_EQ(messages[0]["success"], false) << c.what;
+        EXPECT_EQ(messages[0]["request_seq"], c.requestSeq) << c.what;
+        EXPECT_NE(messages[0]["message"].get<std::string>().find(c.said), std::string::npos)
+            << c.what << ": " << messages[0]["message"];
+    }
+}
+
+// LXI SP,2100H at 2000H, then MVI A,5 and HLT; SOMEWHERE is 2003H.
+TEST(DebugAdapter, ALaunchedListingAnswersWithoutARun) {
+    const std::string listing = simtest::listingOf(
+        "        . = 2000H\nSTART:  LXI SP,2100H\nSOMEWHERE: MVI A,5\n        HLT\n        .END START\n");
+    const std::vector<Json> messages = serve(
+        request(1, "initialize") + request(2, "launch", {{"program", listing}, {"stopOnEntry", true}}) +
+        request(3, "configurationDone") + request(4, "stepIn", {{"threadId", 1}}) +
+        request(5, "variables", {{"variablesReference", 1}}) +
+        request(6, "setVariable", {{"variablesReference", 1}, {"name", "A"}, {"value", "SOMEWHERE"}}) +
+        request(7, "setVariable", {{"variablesReference", 2}, {"name", "CY"}, {"value", "2"}}) +
+        request(8, "readMemory", {{"memoryReference", "0x2000"}, {"count", 3}}) +
+        request(9, "disassemble", {{"memoryReference", "0x2003"}, {"instructionOffset", -1}, {"instructionCount", 2}}) +
+        request(10, "evaluate", {{"expression", "SOMEWHERE+1"}}));
+    std::map<int, Json> responses;
+    std::vector<std::string> stops;
+    for (const Json& m : messages) {
+        if (m["type"] == "response") responses[m["request_seq"].get<int>()] = m;
+        if (m.value("event", "") == "stopped") stops.push_back(m["body"]["reason"]);
+    }
+    EXPECT_EQ(stops, (std::vector<std::string>{"entry", "step"}));
+    std::map<std::string, std::string> registers;
+    for (const Json& variable : responses[5]["body"]["variables"]) registers[variable["name"]] = variable["value"];
+    EXPECT_EQ(registers["SP"], "2100");
+    EXPECT_EQ(registers["PC"], "2003");
+    // A byte register takes a label's value only when it fits: 2003H does not.
+    EXPECT_EQ(responses[6]["success"], false);
+    EXPECT_EQ(responses[7]["success"], false) << "a flag is 0 or 1";
+    EXPECT_EQ(responses[8]["body"]["data"], "MQAh");  // 31 00 21
+    const Json& instructions = responses[9]["body"]["instructions"];
+    ASSERT_EQ(instructions.size(), 2U);
+    EXPECT_EQ(instructions[0]["instruction"], "LXI SP,2100H");
+    EXPECT_EQ(instructions[1]["symbol"], "SOMEWHERE");
+    EXPECT_EQ(responses[10]["body"]["result"], "2004H");
+}
+
+}  // namespace
