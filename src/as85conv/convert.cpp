@@ -125,6 +125,14 @@ std::string Converter::convertLine(std::string_view line) {
     if (!skipping) {
         if (std::optional<std::string> made = macroLine(text)) return *made;
     }
+    if (dialect_ == Dialect::M80) {
+        // Its operands are texts in <...>, no tokens of the dialect.
+        Heading heading = headingOf(line, dialect_);
+        if (isTextCondition(heading.first)) {
+            textCondition(heading.first, operandText(line, heading.firstEnd, dialect_), skipping);
+            return ";" + text;
+        }
+    }
     if (dialect_ == Dialect::Intel && !line.empty() && line[0] == '$') {
         // A control line of the Intel assembler: listing options, or an include.
         if (upper(line).rfind("$INC", 0) == 0 && !skipping) throw Refusal(refusalFor("INCLUDE", dialect_));
@@ -169,9 +177,13 @@ void Converter::noteBackslashes(const std::vector<Token>& tokens) {
         return token.kind == TokenKind::String && token.text.find('\\') != std::string::npos;
     });
     if (!backslash) return;
-    std::string note = "a backslash in a string is a plain character in MACRO-80 and here; an escape such as \\n was not meant";
-    if (!current_.origin.empty()) note = std::string("in ").append(current_.origin).append(": ").append(note);
-    notes_.push_back({lineNumber_, note});
+    addNote("a backslash in a string is a plain character in MACRO-80 and here; an escape such as \\n was not meant");
+}
+
+// A note on the line being converted; on a generated line it names the macro.
+void Converter::addNote(std::string text) {
+    if (!current_.origin.empty()) text = std::string("in ").append(current_.origin).append(": ").append(text);
+    notes_.push_back({lineNumber_, std::move(text)});
 }
 
 // AS groups its operators otherwise than C in places; a reader who knows
@@ -186,8 +198,7 @@ void Converter::noteGrouping(const std::vector<Token>& tokens, const Statement& 
             continue;  // not an expression (a register, a string); or refused where it is converted
         }
         if (note.empty()) continue;
-        if (!current_.origin.empty()) note = std::string("in ").append(current_.origin).append(": ").append(note);
-        notes_.push_back({lineNumber_, note});
+        addNote(std::move(note));
         return;
     }
 }
@@ -316,6 +327,37 @@ void Converter::conditional(Directive directive, const std::vector<Token>& t, co
     } else {
         conditions_.pop_back();
     }
+}
+
+// IFB <X> and IFNB <X>: whether X is blank; IFIDN <A>,<B> and IFDIF <A>,<B>:
+// whether A and B are the same text. Texts that differ only in case are
+// refused: whether they are the same differs between these assemblers.
+void Converter::textCondition(const std::string& word, std::string_view operands, bool skipping) {
+    if (skipping) {
+        conditions_.push_back({false, false, false, false, lineNumber_});
+        return;
+    }
+    bool truth = true;
+    try {
+        std::vector<std::string> texts = splitArguments(operands, dialect_, nullptr);
+        if (word == "IFB" || word == "IFNB") {
+            if (texts.size() > 1) throw Refusal(word + " takes one argument");
+            bool blank = texts.empty() || texts[0].find_first_not_of(" \t") == std::string::npos;
+            truth = (word == "IFB") == blank;
+        } else {
+            if (texts.size() != 2) throw Refusal(word + " takes two arguments");
+            bool same = texts[0] == texts[1];
+            if (!same && upper(texts[0]) == upper(texts[1])) {
+                throw Refusal(word + " compares '" + texts[0] + "' with '" + texts[1] + "', which differ only in case");
+            }
+            truth = (word == "IFIDN") == same;
+        }
+    } catch (const Refusal&) {
+        // Its ELSE and ENDIF still pair with it.
+        conditions_.push_back({true, true, true, false, lineNumber_});
+        throw;
+    }
+    conditions_.push_back({true, truth, truth, false, lineNumber_});
 }
 
 bool Converter::condition(const std::vector<Token>& t, const Statement& s) const {

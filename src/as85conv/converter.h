@@ -38,12 +38,14 @@ constexpr std::size_t MaxLineLength = 1024;
 constexpr std::size_t MaxMacroNesting = 32;
 constexpr std::size_t MaxGeneratedLines = 100000;
 
-enum class Directive { None, Org, Equ, Set, Db, Dw, Ds, End, If, IfFalse, Else, Endif, Listing, Macro, Refused };
+// IfText: MACRO-80's conditions on the text of arguments (IFB, IFNB, IFIDN, IFDIF).
+enum class Directive { None, Org, Equ, Set, Db, Dw, Ds, End, If, IfFalse, IfText, Else, Endif, Listing, Macro, Refused };
 
 Directive directiveOf(const std::string& op, Dialect dialect);
 bool isKeyword(const std::string& op, Dialect dialect);
 const char* refusalFor(const std::string& op, Dialect dialect);
 bool isMacroWord(const std::string& word);
+bool isTextCondition(const std::string& word);
 
 // Operand forms: r a register, n a byte, nn a word, rp a register pair of the
 // set the instruction takes.
@@ -77,6 +79,7 @@ struct Evaluation {
     bool forward = false;                // uses a name defined further down
     std::string unknown;                 // the first name without a value
     std::string forwardName;             // the first name defined further down
+    bool wrapped = false;                // a sum, product or left shift passed FFFFH in 16 bits
 };
 
 // An expression written in as85's language, with how tightly it binds.
@@ -226,10 +229,12 @@ private:
     Statement parseStatement(const std::vector<Token>& tokens) const;
     Statement parseAsStatement(const std::vector<Token>& tokens) const;
     void readOperation(const std::vector<Token>& tokens, std::size_t i, Statement& s) const;
+    void addNote(std::string text);
     void noteBackslashes(const std::vector<Token>& tokens);
     void noteGrouping(const std::vector<Token>& tokens, const Statement& s);
     void conditional(Directive directive, const std::vector<Token>& t, const Statement& s);
     bool condition(const std::vector<Token>& t, const Statement& s) const;
+    void textCondition(const std::string& word, std::string_view operands, bool skipping);
 
     // macros.cpp
     MacroHeading macroHeading(std::string_view text) const;

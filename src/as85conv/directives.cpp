@@ -46,7 +46,7 @@ const RefusedDirective RefusedDirectives[] = {
     {{"COMMON", ".PHASE", ".DEPHASE"}, Only::M80, Relocatable},
     {{"PUBLIC", "EXTRN"}, Only::All, Shared},
     {{"EXT", "EXTERNAL", "ENTRY", "GLOBAL", ".REQUEST"}, Only::M80, Shared},
-    {{"IF1", "IF2", "IFDEF", "IFNDEF", "IFB", "IFNB", "IFIDN", "IFDIF", "COND", "ENDC"}, Only::M80, OnlyIf},
+    {{"IF1", "IF2", "IFDEF", "IFNDEF", "COND", "ENDC"}, Only::M80, OnlyIf},
     {{".Z80", ".RADIX", ".COMMENT", ".PRINTX"}, Only::M80, "not converted"},
     {{"IFDEF", "IFNDEF", "IFUSED", "IFNUSED", "IFEXIST", "IFNEXIST", "IFB", "IFNB", "ELSEIF", "SWITCH", "CASE", "ELSECASE",
       "ENDCASE", "WHILE", "ENDW"},
@@ -88,6 +88,7 @@ Directive directiveOf(const std::string& op, Dialect dialect) {
     if (op == "END") return Directive::End;
     if (op == "IF" || (m80 && op == "IFT")) return Directive::If;
     if (m80 && op == "IFE") return Directive::IfFalse;
+    if (m80 && isTextCondition(op)) return Directive::IfText;
     if (op == "ELSE") return Directive::Else;
     if (op == "ENDIF") return Directive::Endif;
     if ((as ? AsListingDirectives : ListingDirectives).count(op) != 0) return Directive::Listing;
@@ -101,6 +102,8 @@ bool isKeyword(const std::string& op, Dialect dialect) {
 }
 
 bool isMacroWord(const std::string& word) { return MacroWords.count(word) != 0; }
+
+bool isTextCondition(const std::string& word) { return word == "IFB" || word == "IFNB" || word == "IFIDN" || word == "IFDIF"; }
 
 void Converter::directive(Directive which, Edit& edit) {
     struct Row {
@@ -293,6 +296,12 @@ void Converter::data(Edit& edit, int unit) {
         offset += static_cast<std::uint32_t>(unit);
         auto node = parseExpression(t, item.first, item.second, dialect_);
         parts.push_back({false, unit == 1 ? emitByte(*node, place) : emitWord(*node, place)});
+        Evaluation e = evaluate(*node, start);
+        if (e.wrapped && e.value) {
+            // The Intel family computes in 16 bits and says nothing.
+            std::string written = current_.text.substr(t[item.first].begin, t[item.second - 1].end - t[item.first].begin);
+            addNote("'" + written + "' passes FFFFH; the source's assembler, computing in 16 bits, takes it as " + hexNumber(low16(*e.value)));
+        }
     }
     writeData(edit, unit == 1 ? ".BYTE" : ".WORD", parts);
 }

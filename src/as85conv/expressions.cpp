@@ -158,6 +158,7 @@ Evaluation Converter::combine(const std::string& op, const Evaluation& left, con
     Evaluation result;
     result.constant = left.constant && right.constant;
     result.forward = left.forward || right.forward;
+    result.wrapped = left.wrapped || right.wrapped;
     result.unknown = left.unknown.empty() ? right.unknown : left.unknown;
     result.forwardName = left.forwardName.empty() ? right.forwardName : left.forwardName;
     if (!left.value || !right.value) return result;
@@ -196,6 +197,8 @@ Evaluation Converter::combine(const std::string& op, const Evaluation& left, con
         v = 1;
         for (std::int64_t i = 0; i < b && v != 0; ++i) v = checkedWide(v * a);
     }
+    bool lostBits = op == "SHL" && a != 0 && (b >= 16 || v > 0xFFFF);
+    if (!as && (lostBits || ((op == "+" || op == "*") && v > 0xFFFF))) result.wrapped = true;
     result.value = as ? checkedWide(v) : low16(v);
     return result;
 }

@@ -93,7 +93,8 @@ Heading headingOf(std::string_view line, Dialect dialect) {
     return heading;
 }
 
-std::string_view operandText(std::string_view line, std::size_t from, Dialect dialect) {
+// Where the comment begins: the first ';' outside strings and <...>, or the line's length.
+std::size_t commentStart(std::string_view line, std::size_t from, Dialect dialect) {
     std::size_t end = from;
     char quote = 0;
     int angle = 0;
@@ -113,7 +114,11 @@ std::string_view operandText(std::string_view line, std::size_t from, Dialect di
             break;
         }
     }
-    end = std::min(end, line.size());
+    return std::min(end, line.size());
+}
+
+std::string_view operandText(std::string_view line, std::size_t from, Dialect dialect) {
+    std::size_t end = commentStart(line, from, dialect);
     std::size_t begin = skipBlanks(line, from);
     while (end > begin && (isBlank(line[end - 1]) || line[end - 1] == '\r')) --end;
     return begin < end ? line.substr(begin, end - begin) : std::string_view();
@@ -316,7 +321,16 @@ void Converter::expandInto(std::vector<SourceLine>& lines, const std::vector<Sou
     generated_ += body.size();
     for (const SourceLine& line : body) {
         bool keep = arguments.empty() || macroHeading(line.text).op == "LOCAL";
-        lines.push_back({keep ? line.text : substitute(line.text, arguments, dialect_), line.ending, line.line, origin});
+        std::string text = keep ? line.text : substitute(line.text, arguments, dialect_);
+        // A ;; comment belongs to the definition: the expansion goes without
+        // it, and without the line when nothing else stands on it.
+        std::size_t comment = commentStart(text, 0, dialect_);
+        if (dialect_ != Dialect::As && text.compare(comment, 2, ";;") == 0) {
+            text.erase(comment);
+            while (!text.empty() && isBlank(text.back())) text.pop_back();
+            if (text.empty()) continue;
+        }
+        lines.push_back({std::move(text), line.ending, line.line, origin});
     }
 }
 

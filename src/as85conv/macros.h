@@ -45,6 +45,9 @@ struct Heading {
 
 Heading headingOf(std::string_view line, Dialect dialect);
 
+// Where the comment begins: the first ';' outside strings and <...>, or the line's length.
+std::size_t commentStart(std::string_view line, std::size_t from, Dialect dialect);
+
 // The text from `from` up to the comment, without blanks around it.
 std::string_view operandText(std::string_view line, std::size_t from, Dialect dialect);
 

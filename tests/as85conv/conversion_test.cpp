@@ -249,3 +249,27 @@ TEST(Data, LongerThanALineGoesOnOverLines) {
         EXPECT_EQ(as85convtest::placedBytes(as85convtest::convertAndAssemble(c.source, c.dialect)), expected);
     }
 }
+
+namespace {
+
+// The Intel family computes in 16 bits and says nothing when a value passes
+// FFFFH; the converter writes the same value and says so in a note.
+TEST(Data, ValuesPastFFFFHWrapAsTheSourceAssemblerComputesThemWithANote) {
+    const std::string source = "\tORG\t100H\n\tDW\t0FFFFH+2\n\tDB\t0FFH*101H+2\n\tDW\t0-1,8000H SHL 1\n";
+    as85conv::Conversion result = convert(source, Dialect::Intel);
+    ASSERT_TRUE(result.refused.empty()) << result.refused[0].reason;
+    // 0FFFFH+2 is 10001H, 0FFH*101H+2 is 10001H, 8000H SHL 1 is 10000H: each
+    // taken modulo 10000H; 0-1 is the usual way to write 0FFFFH.
+    as85convtest::Memory expected = {{0x100, 0x01}, {0x101, 0x00}, {0x102, 0x01},
+                                     {0x103, 0xFF}, {0x104, 0xFF}, {0x105, 0x00}, {0x106, 0x00}};
+    EXPECT_EQ(as85convtest::placedBytes(as85convtest::convertAndAssemble(source, Dialect::Intel)), expected);
+    ASSERT_EQ(result.notes.size(), 3u);
+    EXPECT_EQ(result.notes[0].line, 2u);
+    EXPECT_NE(result.notes[0].reason.find("'0FFFFH+2' passes FFFFH"), std::string::npos) << result.notes[0].reason;
+    EXPECT_NE(result.notes[0].reason.find("takes it as 1"), std::string::npos) << result.notes[0].reason;
+    EXPECT_EQ(result.notes[1].line, 3u);
+    EXPECT_EQ(result.notes[2].line, 4u);
+    EXPECT_NE(result.notes[2].reason.find("'8000H SHL 1'"), std::string::npos) << result.notes[2].reason;
+}
+
+}  // namespace

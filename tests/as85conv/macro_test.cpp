@@ -140,3 +140,39 @@ TEST(Macros, RefusalsNameTheSourceLineAndTheMacro) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ;; comment belongs to the definition: the expansion goes without it,
+// and without a line that holds nothing else; a ; comment goes along.
+TEST(Macros, DoubleSemicolonCommentsStayInTheDefinition) {
+    check({"M\tMACRO\n\tNOP\t;; inside\n;; only a comment\n\tRET\t; kept\n\tENDM\n\tM\n",
+           ";M\tMACRO\n;\tNOP\t;; inside\n;;; only a comment\n;\tRET\t; kept\n;\tENDM\n;\tM\n"
+           "\tNOP\t; line 2, M on line 6\n\tRET\t; kept\t; line 4, M on line 6\n",
+           Dialect::M80});
+}
+
+// MACRO-80's conditions on its arguments' text, through the assembler:
+// IFB and IFNB on a blank argument, IFIDN and IFDIF on two.
+TEST(Macros, ConditionsOnTheTextOfArguments) {
+    const std::string source =
+        "\torg\t100h\n"
+        "m\tmacro\tx,y\n"
+        "\tifb\t<x>\n\tdb\t0\n\telse\n\tdb\tx\n\tendif\n"
+        "\tifidn\t<x>,<y>\n\tdb\t1\n\tendif\n"
+        "\tifdif\t<x>,<y>\n\tdb\t2\n\tendif\n"
+        "\tifnb\t<y>\n\tdb\t3\n\tendif\n"
+        "\tendm\n"
+        "\tm\n\tm\t5,5\n\tm\t5,6\n";
+    // m: blank, the same; m 5,5: 5, the same, y given; m 5,6: 5, different, y given.
+    const as85convtest::Memory expected = {{0x100, 0x00}, {0x101, 0x01}, {0x102, 0x05}, {0x103, 0x01},
+                                           {0x104, 0x03}, {0x105, 0x05}, {0x106, 0x02}, {0x107, 0x03}};
+    EXPECT_EQ(as85convtest::placedBytes(as85convtest::convertAndAssemble(source, Dialect::M80)), expected);
+    // Texts that differ only in case are the same text for some assemblers.
+    as85conv::Conversion cased = convert("\tifidn\t<a>,<A>\n\tendif\n", Dialect::M80);
+    ASSERT_EQ(cased.refused.size(), 1u);
+    EXPECT_NE(cased.refused[0].reason.find("differ only in case"), std::string::npos) << cased.refused[0].reason;
+    EXPECT_FALSE(convert("\tifb\t<a>,<b>\n\tendif\n", Dialect::M80).refused.empty());
+}
+
+}  // namespace
