@@ -9,7 +9,9 @@ function(as85_header_only target header)
   if(TARGET ${target})
     return()
   endif()
-  find_path(${target}_ROOT ${header} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  # emscripten's toolchain leaves the host's folders out of every search,
+  # so they are named.
+  find_path(${target}_ROOT ${header} PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   add_library(${target} INTERFACE)
   if(CMAKE_CROSSCOMPILING)
     string(REGEX REPLACE "/.*" "" top ${header})
