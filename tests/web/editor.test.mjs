@@ -270,6 +270,12 @@ test('the highlighting reads each dialect as its rules do', async () => {
     ['START=labelName', 'LXI=keyword', 'H=atom', ',=punctuation', '0FFH=number'],
     ['DB=meta', "'IT''S'=string"],
   ]);
+  // AS's own numbers are no faults in AS, though the Intel style's rules
+  // would call them so.
+  await pasteSource(page, '        MVI A,0x1F\n');
+  assert.deepEqual((await classesOf())[0], ['MVI=keyword', 'A=atom', ',=punctuation', '0x1F=invalid']);
+  await page.select('#dialect', 'as');
+  assert.deepEqual((await classesOf())[0], ['MVI=keyword', 'A=atom', ',=punctuation']);
   await page.select('#dialect', 'as85');
 });
 
