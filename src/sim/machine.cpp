@@ -169,6 +169,7 @@ void Machine::reset(Model model) {
     tStates = 0;
     instructions = 0;
     stopRequested_ = false;
+    unwatchReturn();
 }
 
 void Machine::load(Word address, std::span<const Byte> bytes) {
@@ -325,6 +326,7 @@ template <Model M, bool WithBreakpoints> Stop Machine::runAs(std::uint64_t budge
     stopRequested_ = false;
     bool first = true;
     for (;;) {
+        if (returned_) return Stop::Returned;
         if (stopRequested_) {
             stopRequested_ = false;
             return Stop::Requested;
@@ -333,7 +335,7 @@ template <Model M, bool WithBreakpoints> Stop Machine::runAs(std::uint64_t budge
         if (WithBreakpoints && !first && breakpoints->has(cpu.pc) && !cpu.halted) return Stop::Breakpoint;
         first = false;
         if (stepAs<M>() == Event::Halted) return Stop::Halted;
-        const bool mayNeedLook = stopRequested_ || cpu.halted || cpu.eiDelay || interruptDue<M>();
+        const bool mayNeedLook = returned_ || stopRequested_ || cpu.halted || cpu.eiDelay || interruptDue<M>();
         straightUntil_ = mayNeedLook ? 0 : end;
         while (tStates < straightUntil_) {
             if (WithBreakpoints && breakpoints->has(cpu.pc)) break;
@@ -579,11 +581,15 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
         }
         break;
     }
-    case 0xC9: c.pc = pop(); break;  // RET
+    case 0xC9:  // RET
+        c.pc = pop();
+        noteReturn();
+        break;
     case 0xC0: case 0xC8: case 0xD0: case 0xD8: case 0xE0: case 0xE8: case 0xF0: case 0xF8:  // Rcc
         if (condition(c, opcode)) {
             c.pc = pop();
             taken();
+            noteReturn();  // a return not taken leaves no routine
         }
         break;
     case 0xC7: case 0xCF: case 0xD7: case 0xDF: case 0xE7: case 0xEF: case 0xF7: case 0xFF:  // RST

@@ -52,6 +52,7 @@ enum class Stop : std::uint8_t {
     Breakpoint,  // PC reached a breakpoint (not checked before the first instruction of the run)
     Budget,      // the T-state budget of the call was spent
     Requested,   // a callback called requestStop()
+    Returned,    // the return watched for (watchReturn) happened
 };
 
 // A set of addresses, one bit each.
@@ -132,6 +133,17 @@ public:
         lookUp();
     }
 
+    // A routine's return to watch for: a return (RET, its 8080 twin, or a
+    // conditional return taken) that leaves SP above sp, as the one that
+    // leaves a routine entered with SP at sp does. run() stops after it
+    // with Stop::Returned; after step(), returned() tells.
+    void watchReturn(Word sp) {
+        returnAbove_ = sp;
+        returned_ = false;
+    }
+    void unwatchReturn() { watchReturn(NoReturnWatched); }
+    bool returned() const { return returned_; }
+
 private:
     template <Model M> Event stepAs();
     // The run loop starts on a 64-byte line: where it starts within one
@@ -147,6 +159,13 @@ private:
     // the long way, with the interrupts, the halted state and the stop
     // request looked at.
     void lookUp() { straightUntil_ = 0; }
+    // After every return: is it the one watched for?
+    void noteReturn() {
+        if (cpu.sp > returnAbove_) {
+            returned_ = true;
+            lookUp();
+        }
+    }
 
     Byte read(Word address) const { return memory_[address]; }
     void write(Word address, Byte value) {
@@ -171,6 +190,10 @@ private:
     AcknowledgeHandler acknowledge_ = nullptr;
     void* acknowledgeContext_ = nullptr;
     bool stopRequested_ = false;
+    // Above any SP: no return is watched for.
+    static constexpr Word NoReturnWatched = 0xFFFF;
+    Word returnAbove_ = NoReturnWatched;
+    bool returned_ = false;
     // run() executes instructions one after the other with no other check
     // while tStates is below this: the end of its budget, or 0 once
     // something may need the long way (an interrupt input or EI, SIM, HLT,

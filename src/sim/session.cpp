@@ -214,12 +214,20 @@ Ending Session::runUntil(std::uint64_t budget, std::optional<Return> back) {
                 ending = *stop;
                 break;
             }
+            if (machine.returned()) {
+                ending = Ending::Returned;
+                break;
+            }
             continue;
         }
         // Without breakpoints the machine need not look at PC between instructions.
         const Stop stop = machine.run(untilNextEvent(end) - machine.tStates, breakpoints.empty() ? nullptr : &breakpoints);
         if (cpmExit_) {
             ending = Ending::CpmExit;
+            break;
+        }
+        if (stop == Stop::Returned) {
+            ending = Ending::Returned;
             break;
         }
         if (stop == Stop::Halted && !waitInHalt()) {
@@ -272,22 +280,13 @@ Ending Session::goOn(std::uint64_t budget) {
     return run(budget);
 }
 
+// The machine watches for the return, so the run goes at its full speed.
 Ending Session::runToReturnAbove(Word startSp, std::uint64_t budget) {
-    cpmExit_ = false;
-    const std::uint64_t end = budget > UINT64_MAX - machine.tStates ? UINT64_MAX : machine.tStates + budget;
-    for (bool first = true;; first = false) {
-        const Cpu& cpu = machine.cpu;
-        if (!first && !cpu.halted && breakpoints.has(cpu.pc)) return Ending::Breakpoint;
-        if (machine.tStates >= end) {
-            unfinishedOutSp_ = startSp;
-            return Ending::Budget;
-        }
-        const bool isReturn = !cpu.halted && opcodeRow(cpu.model, machine.peek(cpu.pc)).flow == Ret;
-        const std::uint64_t before = machine.instructions;
-        if (std::optional<Ending> ending = stepOne()) return *ending;
-        // An interrupt taken instead is no return of this routine.
-        if (isReturn && machine.instructions != before && cpu.sp > startSp) return Ending::Returned;
-    }
+    machine.watchReturn(startSp);
+    const Ending ending = runUntil(budget, std::nullopt);
+    machine.unwatchReturn();
+    if (ending == Ending::Budget) unfinishedOutSp_ = startSp;
+    return ending;
 }
 
 bool Session::setRegister(const char* name, Word value) {

@@ -117,8 +117,9 @@ public:
     // routine is entered runs until it returns to the next instruction;
     // anything else, an untaken call included, is one step.
     Ending stepOver(std::uint64_t budget);
-    // Runs until the routine PC is in returns: until SP rises above where
-    // it is now with a return.
+    // Runs until the routine PC is in returns: until a return (RET, or a
+    // conditional return taken) leaves SP above where it is now. Calls,
+    // recursion and interrupts inside return below it and run on.
     Ending runToReturn(std::uint64_t budget);
     // A step over or run to return that spent its budget (Ending::Budget)
     // before the routine returned goes on, towards the same return, for

@@ -127,6 +127,118 @@ TEST(GoOn, AStepOverOrRunToReturnGoesOnTowardsItsReturn) {
     EXPECT_EQ(out.session.goOn(1000), Ending::Halted);
 }
 
+// Inside a routine entered by a CALL at 0100H (its return address 0103H on
+// the stack at 1FFEH), run to return goes through calls, recursion,
+// conditional returns and interrupts that return below that SP, and stops
+// after the return that leaves it: PC 0103H, SP 2000H. T-states from the
+// manuals' tables: 8085 CALL 18, Ccc 9/18, Rcc 6/12, RET 10, PUSH 12,
+// POP 10, MVI 7, INR/DCR 4, XRA 4; the 8080 CALL 17, Ccc 11/17, Rcc 5/11,
+// PUSH 11, INR/DCR 5. A tracer makes the session go an instruction at a
+// time: both ways must end alike.
+TEST(RunToReturn, ThroughCallsRecursionConditionalReturnsAndInterrupts) {
+    struct Case {
+        const char* what;
+        sim::Model model;
+        std::initializer_list<std::pair<sim::Word, sim::Byte>> code;  // the routine at 0040H, and more
+        sim::Byte b;      // B on entry
+        sim::Byte flags;  // F on entry
+        bool intr;        // INTR held with RST 1 (0008H: INR C / EI / RET)
+        std::uint64_t tStates;
+        sim::Byte c, d, e;  // after
+    };
+    const sim::Model i8085 = sim::Model::I8085;
+    const sim::Model i8080 = sim::Model::I8080;
+    // CALL 0050H / MVI D,4 / RET, and at 0050H MVI E,5 / RET: the inner
+    // RET leaves SP at 1FFEH, not above it.
+    const std::initializer_list<std::pair<sim::Word, sim::Byte>> nested = {
+        {0x40, 0xCD}, {0x41, 0x50}, {0x42, 0x00}, {0x43, 0x16}, {0x44, 0x04}, {0x45, 0xC9},
+        {0x50, 0x1E}, {0x51, 0x05}, {0x52, 0xC9}};
+    // DCR B / CNZ 0040H / INR C / RET: with B=3 three levels, each counting C.
+    const std::initializer_list<std::pair<sim::Word, sim::Byte>> recursive = {
+        {0x40, 0x05}, {0x41, 0xC4}, {0x42, 0x40}, {0x43, 0x00}, {0x44, 0x0C}, {0x45, 0xC9}};
+    // XRA A / RZ / MVI D,4 / RET: RZ is taken, D stays 0.
+    const std::initializer_list<std::pair<sim::Word, sim::Byte>> early = {
+        {0x40, 0xAF}, {0x41, 0xC8}, {0x42, 0x16}, {0x43, 0x04}, {0x44, 0xC9}};
+    // POP H / RNZ / PUSH H / RET with Z set: SP is above the routine's
+    // while RNZ is not taken, which is no return.
+    const std::initializer_list<std::pair<sim::Word, sim::Byte>> popped = {
+        {0x40, 0xE1}, {0x41, 0xC0}, {0x42, 0xE5}, {0x43, 0xC9}};
+    // EI / MVI D,4 / RET: INTR is taken before the RET, its routine
+    // returns to it.
+    const std::initializer_list<std::pair<sim::Word, sim::Byte>> interrupted = {
+        {0x40, 0xFB}, {0x41, 0x16}, {0x42, 0x04}, {0x43, 0xC9}};
+    // MVI D,4 / D9: the 8080 runs D9 as RET.
+    const std::initializer_list<std::pair<sim::Word, sim::Byte>> twin = {
+        {0x40, 0x16}, {0x41, 0x04}, {0x42, 0xD9}};
+    const Case cases[] = {
+        {"nested call",              i8085, nested,      0, 0x00,       false, 18 + 7 + 10 + 7 + 10,           0, 4, 5},
+        {"nested call, 8080",        i8080, nested,      0, 0x02,       false, 17 + 7 + 10 + 7 + 10,           0, 4, 5},
+        {"recursion",                i8085, recursive,   3, 0x00,       false, 3 * 4 + 2 * 18 + 9 + 3 * 4 + 3 * 10, 3, 0, 0},
+        {"recursion, 8080",          i8080, recursive,   3, 0x02,       false, 3 * 5 + 2 * 17 + 11 + 3 * 5 + 3 * 10, 3, 0, 0},
+        {"conditional return taken", i8085, early,       0, 0x00,       false, 4 + 12,                         0, 0, 0},
+        {"conditional return taken, 8080", i8080, early, 0, 0x02,       false, 4 + 11,                         0, 0, 0},
+        {"one not taken above SP",   i8085, popped,      0, sim::FlagZ, false, 10 + 6 + 12 + 10,               0, 0, 0},
+        {"one not taken, 8080",      i8080, popped,      0, 0x42,       false, 10 + 5 + 11 + 10,               0, 0, 0},
+        {"interrupt inside",         i8085, interrupted, 0, 0x00,       true,  0,                              1, 4, 0},
+        {"interrupt inside, 8080",   i8080, interrupted, 0, 0x02,       true,  0,                              1, 4, 0},
+        {"RET's twin, 8080",         i8080, twin,        0, 0x02,       false, 7 + 10,                         0, 4, 0},
+    };
+    struct Counting : sim::Tracer {
+        void instruction(sim::Word, const std::array<sim::Byte, 3>&, sim::Event) override { ++count; }
+        int count = 0;
+    };
+    for (const Case& c : cases) {
+        for (const bool traced : {false, true}) {
+            Program program(c.model, {0x00});
+            sim::Machine& machine = program.session.machine;
+            for (auto [at, value] : c.code) machine.poke(at, value);
+            for (auto [at, value] : {std::pair{0x08, 0x0C}, {0x09, 0xFB}, {0x0A, 0xC9}}) {
+                machine.poke(static_cast<sim::Word>(at), static_cast<sim::Byte>(value));
+            }
+            machine.poke(0x1FFE, 0x03);
+            machine.poke(0x1FFF, 0x01);
+            machine.cpu.sp = 0x1FFE;
+            machine.cpu.pc = 0x0040;
+            machine.cpu.b = c.b;
+            machine.cpu.f = c.flags;
+            if (c.intr) program.session.raise(sim::Interrupt{sim::Line::Intr, 1, 0});
+            Counting tracer;
+            if (traced) program.session.setTracer(&tracer);
+            const std::string what = std::string(c.what) + (traced ? ", traced" : "");
+            EXPECT_EQ(program.session.runToReturn(1000), Ending::Returned) << what;
+            EXPECT_EQ(program.cpu().pc, 0x0103) << what;
+            EXPECT_EQ(program.cpu().sp, 0x2000) << what;
+            if (c.tStates != 0) {
+                EXPECT_EQ(machine.tStates, c.tStates) << what;
+            }
+            EXPECT_EQ(program.cpu().c, c.c) << what;
+            EXPECT_EQ(program.cpu().d, c.d) << what;
+            EXPECT_EQ(program.cpu().e, c.e) << what;
+            EXPECT_EQ(tracer.count > 0, traced) << what;
+            // The watch ends with the run: the next returns are plain ones.
+            EXPECT_FALSE(machine.returned()) << what;
+        }
+    }
+}
+
+// A breakpoint inside the routine, and the budget, end run to return first.
+TEST(RunToReturn, ABreakpointOrTheBudgetComesFirst) {
+    Program program(sim::Model::I8085, {0xCD, 0x40, 0x00, 0x76});
+    EXPECT_EQ(program.session.step(), Ending::Stepped);
+    program.session.breakpoints.set(0x0042);
+    EXPECT_EQ(program.session.runToReturn(1000), Ending::Breakpoint);
+    EXPECT_EQ(program.cpu().pc, 0x0042);
+    program.session.breakpoints.clear(0x0042);
+    // MVI D,4 took 7 states: a budget of 7 ends before the RET.
+    program.session.restart();
+    program.session.machine.cpu.sp = 0x2000;
+    EXPECT_EQ(program.session.step(), Ending::Stepped);
+    EXPECT_EQ(program.session.runToReturn(7), Ending::Budget);
+    EXPECT_EQ(program.cpu().pc, 0x0042);
+    EXPECT_EQ(program.session.runToReturn(1000), Ending::Returned);
+    EXPECT_EQ(program.cpu().pc, 0x0103);
+}
+
 // HLT at 0100H; a breakpoint at 0101H, where PC is while halted. RST 7.5 at
 // T-state 100 wakes it into the routine at 003CH (MVI B,75H / RET), which
 // returns to 0101H: only there, no longer halted, does the breakpoint stop.
