@@ -150,7 +150,8 @@ std::string Converter::convertLine(std::string_view line) {
         throw;
     }
     Directive which = s.opName.empty() ? Directive::None : directiveOf(s.opName, dialect_);
-    if (which == Directive::If || which == Directive::IfFalse || which == Directive::Else || which == Directive::Endif) {
+    if (which == Directive::If || which == Directive::IfFalse || which == Directive::ElseIf || which == Directive::Else ||
+        which == Directive::Endif) {
         if (!skipping) noteGrouping(tokens.tokens, s);
         conditional(which, tokens.tokens, s);
         if (s.label != nullptr) throw Refusal("a label on a conditional directive");
@@ -320,6 +321,20 @@ void Converter::conditional(Directive directive, const std::vector<Token>& t, co
     }
     if (conditions_.empty()) throw Refusal(s.opName + " without IF");
     Condition& c = conditions_.back();
+    if (directive == Directive::ElseIf) {
+        // AS's ELSEIF: its condition counts only while no branch was taken.
+        if (c.seenElse) throw Refusal("ELSEIF after ELSE");
+        c.taking = false;
+        if (!c.parentTaking || c.value) return;
+        try {
+            c.value = condition(t, s);
+        } catch (const Refusal&) {
+            c.value = true;  // the branches after it are not taken
+            throw;
+        }
+        c.taking = c.value;
+        return;
+    }
     if (directive == Directive::Else) {
         if (c.seenElse) throw Refusal("a second ELSE");
         c.seenElse = true;

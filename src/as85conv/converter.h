@@ -39,7 +39,7 @@ constexpr std::size_t MaxMacroNesting = 32;
 constexpr std::size_t MaxGeneratedLines = 100000;
 
 // IfText: MACRO-80's conditions on the text of arguments (IFB, IFNB, IFIDN, IFDIF).
-enum class Directive { None, Org, Equ, Set, Db, Dw, Ds, End, If, IfFalse, IfText, Else, Endif, Listing, Macro, Refused };
+enum class Directive { None, Org, Equ, Set, Db, Dw, Ds, End, If, IfFalse, IfText, ElseIf, Else, Endif, Listing, Macro, Refused };
 
 Directive directiveOf(const std::string& op, Dialect dialect);
 bool isKeyword(const std::string& op, Dialect dialect);
@@ -191,7 +191,7 @@ private:
 
     struct Condition {
         bool parentTaking;
-        bool value;
+        bool value;  // a branch has been taken
         bool taking;
         bool seenElse;
         // cppcheck-suppress unusedStructMember -- named when an IF is left open at the end

@@ -48,7 +48,7 @@ const RefusedDirective RefusedDirectives[] = {
     {{"EXT", "EXTERNAL", "ENTRY", "GLOBAL", ".REQUEST"}, Only::M80, Shared},
     {{"IF1", "IF2", "IFDEF", "IFNDEF", "COND", "ENDC"}, Only::M80, OnlyIf},
     {{".Z80", ".RADIX", ".COMMENT", ".PRINTX"}, Only::M80, "not converted"},
-    {{"IFDEF", "IFNDEF", "IFUSED", "IFNUSED", "IFEXIST", "IFNEXIST", "IFB", "IFNB", "ELSEIF", "SWITCH", "CASE", "ELSECASE",
+    {{"IFDEF", "IFNDEF", "IFUSED", "IFNUSED", "IFEXIST", "IFNEXIST", "IFB", "IFNB", "SWITCH", "CASE", "ELSECASE",
       "ENDCASE", "WHILE", "ENDW"},
      Only::As, OnlyIf},
     {{"BINCLUDE"}, Only::As, "include files are not converted: as85 reads a single source"},
@@ -89,6 +89,7 @@ Directive directiveOf(const std::string& op, Dialect dialect) {
     if (op == "IF" || (m80 && op == "IFT")) return Directive::If;
     if (m80 && op == "IFE") return Directive::IfFalse;
     if (m80 && isTextCondition(op)) return Directive::IfText;
+    if (as && op == "ELSEIF") return Directive::ElseIf;
     if (op == "ELSE") return Directive::Else;
     if (op == "ENDIF") return Directive::Endif;
     if ((as ? AsListingDirectives : ListingDirectives).count(op) != 0) return Directive::Listing;

@@ -99,6 +99,11 @@ TEST(AsDialect, LinesAreWrittenInThisDialect) {
         {"\tdb\t?,?\nbuf\tdw\t?\n", "\t. = . + 2\nbuf:\t. = . + 2\n"},
         // Any value but 0 is true.
         {"\tif\t2\n\tnop\n\tendif\n", ";\tif\t2\n\tnop\n;\tendif\n"},
+        // The first ELSEIF whose condition holds is taken, and no branch after it.
+        {"\tif\t0\n\tdb\t1\n\telseif\t1\n\tdb\t2\n\telseif\t1\n\tdb\t3\n\telse\n\tdb\t4\n\tendif\n",
+         ";\tif\t0\n;\tdb\t1\n;\telseif\t1\n\t.BYTE\t2\n;\telseif\t1\n;\tdb\t3\n;\telse\n;\tdb\t4\n;\tendif\n"},
+        {"\tif\t1\n\tdb\t1\n\telseif\t1\n\tdb\t2\n\tendif\n", ";\tif\t1\n\t.BYTE\t1\n;\telseif\t1\n;\tdb\t2\n;\tendif\n"},
+        {"\tif\t0\n\telseif\t0\n\telse\n\tdb\t4\n\tendif\n", ";\tif\t0\n;\telseif\t0\n;\telse\n\t.BYTE\t4\n;\tendif\n"},
         // '&' in a macro body is AS's AND, not a joint.
         {"m\tmacro\tx\n\tdb\tx&1\n\tendm\n\tm\t3\n", ";m\tmacro\tx\n;\tdb\tx&1\n;\tendm\n;\tm\t3\n\t.BYTE\t1\t; line 2, M on line 4\n"},
     };
@@ -130,7 +135,9 @@ TEST(AsDialect, RefusesWhatItCannotWriteExactly) {
         {"B:\tnop\n", "reserved word"},
         {"LBL:\tlxi\th,(LBL-1)/2\n", "'/' has no exact equivalent here"},
         {"LBL:\tlxi\th,LBL|1\n", "'|' has no exact equivalent here"},
-        {"\telseif\t1\n", "only IF, ELSE and ENDIF"},
+        {"\telseif\t1\n", "ELSEIF without IF"},
+        {"\tif\t0\n\telse\n\telseif\t1\n\tendif\n", "ELSEIF after ELSE"},
+        {"\tifdef\tX\n", "only IF, ELSE and ENDIF"},
         {"\tbinclude\t\"x.bin\"\n", "include files"},
     };
     for (const Row& row : rows) {
