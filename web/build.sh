@@ -32,12 +32,13 @@ if ! cmp -s web/package-lock.json "$stamp"; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error)
   cp web/package-lock.json "$stamp"
 fi
-# The highlighting runs the editors' grammars of the two dialects, made
+# The highlighting runs the editors' grammars of the dialects, made
 # from the assembler's and the converter's own tables, with their tokenizer.
 grammar=$(mktemp -d)
 node editors/vscode/grammar/build.mjs "$grammar"
 (printf 'export default {\n"as85": '; cat "$grammar/as85.tmLanguage.json"
- printf ',\n"as85-intel": '; cat "$grammar/as85-intel.tmLanguage.json"; printf '};\n') >"$site/js/grammars.js"
+ printf ',\n"as85-intel": '; cat "$grammar/as85-intel.tmLanguage.json"
+ printf ',\n"as85-as": '; cat "$grammar/as85-as.tmLanguage.json"; printf '};\n') >"$site/js/grammars.js"
 rm -rf "$grammar"
 cp editors/vscode/grammar/highlight.mjs "$site/js/"
 web/node_modules/.bin/esbuild web/bundle/codemirror.js --bundle --format=esm --minify --log-level=warning \

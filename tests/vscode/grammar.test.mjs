@@ -10,9 +10,13 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { test } from 'node:test';
 import { loadGrammar, projectRoot, tokenizeText } from '../../editors/vscode/grammar/textmate.mjs';
-import { as85Lines, intelLines } from './lines.mjs';
+import { as85Lines, asLines, intelLines } from './lines.mjs';
 
-const grammars = { as85: await loadGrammar('source.as85'), 'as85-intel': await loadGrammar('source.as85-intel') };
+const grammars = {
+  as85: await loadGrammar('source.as85'),
+  'as85-intel': await loadGrammar('source.as85-intel'),
+  'as85-as': await loadGrammar('source.as85-as'),
+};
 
 // The innermost scope of each token, without the dialect's suffix.
 function classify(dialect, text) {
@@ -21,7 +25,7 @@ function classify(dialect, text) {
   );
 }
 
-for (const [dialect, table] of [['as85', as85Lines], ['as85-intel', intelLines]]) {
+for (const [dialect, table] of [['as85', as85Lines], ['as85-intel', intelLines], ['as85-as', asLines]]) {
   test(`${dialect}: each token of the table takes its class`, () => {
     for (const [line, expectations] of table) {
       const tokens = classify(dialect, line)[0];
@@ -143,21 +147,26 @@ test('as85: every example and golden source reads as the assembler reads it', (t
 });
 
 // The converter's test programs note the bytes each line makes
-// ("; expect 0100: 0E 09"), worked out from the 8080 manual.
-test('as85-intel: every line of the converter\'s programs that makes bytes opens with a mnemonic or data directive', () => {
+// ("; expect 0100: 0E 09"), worked out from the 8080 manual, and convert
+// without a refusal; each is read by its dialect's grammar.
+test('every line of the converter\'s programs that makes bytes opens with a mnemonic or data directive, and none is marked invalid', () => {
   const folder = `${projectRoot}tests/as85conv/programs`;
-  // as.asm is in the AS assembler's syntax (C's operators, 0x numbers,
-  // labels named as instructions), which this grammar does not read.
-  for (const name of readdirSync(folder).filter((file) => file !== 'as.asm')) {
+  // as.asm is in the AS assembler's syntax; the others in the Intel style.
+  for (const name of readdirSync(folder)) {
+    const dialect = name === 'as.asm' ? 'as85-as' : 'as85-intel';
     const lines = readFileSync(join(folder, name), 'latin1').replace(/\n$/, '').split('\n');
-    classify('as85-intel', lines.join('\n')).forEach((tokens, index) => {
+    classify(dialect, lines.join('\n')).forEach((tokens, index) => {
+      const where = `${name}:${index + 1}`;
+      assert.ok(!tokens.some((token) => token.scope.startsWith('invalid')), `${where}: marked invalid`);
       if (!/; expect [0-9A-F]{4}:/.test(lines[index])) return;
-      const opener = tokens.find((token) => ['keyword.mnemonic', 'keyword.other.directive'].includes(token.scope));
-      assert.ok(opener, `${name}:${index + 1}: no mnemonic or directive`);
+      // The statement opens with the first token after its labels.
+      const opener = tokens.find((token) => token.text.trim() !== '' && !token.scope.startsWith('entity.name.function.label') &&
+        !token.scope.startsWith('punctuation.separator.label'));
+      assert.ok(['keyword.mnemonic', 'keyword.other.directive'].includes(opener?.scope) || opener?.scopes.some((s) => s.startsWith('meta.statement.macro-call')),
+        `${where}: opens with ${JSON.stringify(opener?.text)}, no mnemonic, directive or macro's call`);
       if (opener.scope === 'keyword.other.directive') {
-        assert.match(opener.text.toUpperCase(), /^(DB|DW|DEFB|DEFW|DEFM)$/, `${name}:${index + 1}`);
+        assert.match(opener.text.toUpperCase(), /^(DB|DW|DEFB|DEFW|DEFM)$/, where);
       }
-      assert.ok(!tokens.some((token) => token.scope.startsWith('invalid')), `${name}:${index + 1}: marked invalid`);
     });
   }
 });

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { createTokenizer, streamTokenizer, withoutCaseGroups } from '../../editors/vscode/grammar/highlight.mjs';
 import { grammarFolder, loadGrammar, projectRoot, tokenizeText } from '../../editors/vscode/grammar/textmate.mjs';
-import { as85Lines, intelLines } from './lines.mjs';
+import { as85Lines, asLines, intelLines } from './lines.mjs';
 
 function files(folder, keep) {
   return readdirSync(folder).flatMap((name) => {
@@ -23,10 +23,12 @@ const sources = {
     ...files(`${projectRoot}examples`, (name) => name.endsWith('.asm')),
     ...files(`${projectRoot}tests/golden/cases`, (name) => !['NOTE.md', 'args'].includes(name)),
   ].map((path) => ({ path, text: readFileSync(path, 'latin1') })),
-  'as85-intel': files(`${projectRoot}tests/as85conv/programs`, () => true).map((path) => ({ path, text: readFileSync(path, 'latin1') })),
+  'as85-intel': files(`${projectRoot}tests/as85conv/programs`, (name) => name !== 'as.asm').map((path) => ({ path, text: readFileSync(path, 'latin1') })),
+  'as85-as': files(`${projectRoot}tests/as85conv/programs`, (name) => name === 'as.asm').map((path) => ({ path, text: readFileSync(path, 'latin1') })),
 };
 sources.as85.push({ path: 'lines.mjs', text: as85Lines.map(([line]) => line).join('\n') });
 sources['as85-intel'].push({ path: 'lines.mjs', text: intelLines.map(([line]) => line).join('\n') });
+sources['as85-as'].push({ path: 'lines.mjs', text: asLines.map(([line]) => line).join('\n') });
 
 // Tokens as [start, end, scopes], neighbours with the same scopes joined.
 function joined(tokens, lineLength) {
@@ -44,7 +46,7 @@ function joined(tokens, lineLength) {
 for (const [dialect, paths] of Object.entries(sources)) {
   test(`${dialect}: the page's tokenizer agrees with vscode-textmate on every line`, async () => {
     assert.ok(paths.length > 1, 'sources found');
-    const reference = await loadGrammar(dialect === 'as85' ? 'source.as85' : 'source.as85-intel');
+    const reference = await loadGrammar(`source.${dialect}`);
     const grammar = JSON.parse(readFileSync(`${grammarFolder}/${dialect}.tmLanguage.json`, 'utf8'));
     const { tokenizeLine, initial } = createTokenizer(grammar);
     for (const source of paths) {

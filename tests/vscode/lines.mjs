@@ -91,4 +91,43 @@ export const intelLines = [
   ['        SHOW    %N*10', [['%', 'keyword.operator.macro'], ['N', 'variable.other.symbol']]],
   ['        BYTES   <1,2,3>', [['<', 'keyword.operator.macro'], ['1', 'constant.numeric.decimal'], ['>', 'keyword.operator.macro']]],
   ["        DB      'C &C'", [["'C &C'", 'string.quoted.other']]],
+  // The AS assembler's own directives are names here.
+  ['PORT    DB      1', [['PORT', 'entity.name.function.label'], ['DB', 'keyword.other.directive']]],
+  ['        SWITCH  X', [['SWITCH', 'meta.statement.macro-call']]],
+];
+
+export const asLines = [
+  // A name in column 1 is a label, colon or not, whatever word it is;
+  // elsewhere only a name with a colon is one.
+  ['OUT     out     CONSOLE', [['OUT', 'entity.name.function.label'], ['out', 'keyword.mnemonic'], ['CONSOLE', 'variable.other.symbol']]],
+  ['IN:     in      0x10', [['IN', 'entity.name.function.label'], [':', 'punctuation.separator.label'], ['in', 'keyword.mnemonic']]],
+  ['        LOOP:   nop', [['LOOP', 'entity.name.function.label'], ['nop', 'keyword.mnemonic']]],
+  ['SP      dw      SP', [['SP', 'entity.name.function.label'], ['dw', 'keyword.other.directive'], ['SP', 'variable.other.symbol']]],
+  ['CONSOLE port    $10', [['CONSOLE', 'entity.name.constant'], ['port', 'keyword.other.directive'], ['$10', 'constant.numeric.hex']]],
+  ['COUNT = COUNT+1', [['COUNT', 'entity.name.constant'], ['=', 'keyword.operator.assignment'], ['COUNT', 'variable.other.symbol']]],
+  ['        putc    \'A\'', [['putc', 'meta.statement.macro-call']]],
+  // Numbers: 0x and $ before hex digits, Intel's suffixes, decimal by default;
+  // $ alone is the location counter; a name has no $ . ? or @.
+  ['        db      0x7F, 0X1b, $ff, 0FFH, 17Q, 101B, 10, 0x, 0x1FH, $', [['0x7F', 'constant.numeric.hex'],
+    ['0X1b', 'constant.numeric.hex'], ['$ff', 'constant.numeric.hex'], ['0FFH', 'constant.numeric.hex'],
+    ['17Q', 'constant.numeric.octal'], ['101B', 'constant.numeric.binary'], ['10', 'constant.numeric.decimal'],
+    ['0x', 'invalid.illegal.number'], ['0x1FH', 'invalid.illegal.number'], ['$', 'variable.language.location-counter']]],
+  ['        dw      A.B, ?', [['A', 'variable.other.symbol'], ['.', 'invalid.illegal.character'], ['?', 'constant.language.undefined']]],
+  // C's operators and AS's own; = and <> compare.
+  ['        ani     ~(1<<3) & 0x7F | x>>1 ^ 2 # 3', [['~', 'keyword.operator.arithmetic'], ['<<', 'keyword.operator.arithmetic'],
+    ['&', 'keyword.operator.arithmetic'], ['|', 'keyword.operator.arithmetic'], ['>>', 'keyword.operator.arithmetic'],
+    ['^', 'keyword.operator.arithmetic'], ['#', 'keyword.operator.arithmetic']]],
+  ['        if      (X <> 1) && !Y || Z = 2', [['if', 'keyword.other.directive'], ['<>', 'keyword.operator.arithmetic'],
+    ['&&', 'keyword.operator.arithmetic'], ['!', 'keyword.operator.arithmetic'], ['||', 'keyword.operator.arithmetic'],
+    ['=', 'keyword.operator.arithmetic']]],
+  // Backslash escapes in either quote: \" and \' do not close the string, nor ; open a comment.
+  ['        db      "a\\"b;c", \'\\\'\', "\\\\" ; end', [['"a\\"b;c"', 'string.quoted.other'], ["'\\''", 'string.quoted.other'],
+    ['"\\\\"', 'string.quoted.other'], ['; end', 'comment.line.semicolon']]],
+  ['        db      "open\\"', [['"open\\"', 'invalid.illegal.unclosed']]],
+  // HIGH( ) and LOW( ) take a byte; MOD and SHL are names here.
+  ['        mvi     a,HIGH(x) + lo (x) + MOD + SHL', [['a', 'variable.language.register'], ['HIGH', 'support.function.byte'],
+    ['lo', 'support.function.byte'], ['MOD', 'variable.other.symbol'], ['SHL', 'variable.other.symbol']]],
+  // Words of the other dialects are names here; AS's own are its directives.
+  ['        DEFB    1', [['DEFB', 'meta.statement.macro-call']]],
+  ['        switch  x', [['switch', 'keyword.other.directive']]],
 ];

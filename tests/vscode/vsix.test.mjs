@@ -7,10 +7,11 @@ import { files, inArchive, manifest } from './stand-in.mjs';
 
 test('the manifest names the languages and their grammars, and the archive holds them', () => {
   const { languages, grammars, snippets } = manifest.contributes;
-  assert.deepEqual(languages.map((language) => language.id), ['as85', 'as85-intel']);
+  assert.deepEqual(languages.map((language) => language.id), ['as85', 'as85-intel', 'as85-as']);
   assert.deepEqual(grammars.map((grammar) => [grammar.language, grammar.scopeName]), [
     ['as85', 'source.as85'],
     ['as85-intel', 'source.as85-intel'],
+    ['as85-as', 'source.as85-as'],
   ]);
   for (const grammar of grammars) {
     const packaged = files.get(inArchive(grammar.path));

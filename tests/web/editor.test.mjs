@@ -240,7 +240,8 @@ test('in the Intel dialect the source is converted on the fly, and errors and th
 // The words each class takes, by the dialects' token rules: a label before
 // its colon, the statement's mnemonic or directive, a register, numbers
 // with their suffixes, a character constant, .ASCII's delimited text, a
-// comment; in the Intel style a definition by EQU and a label without colon.
+// comment; in the Intel style a definition by EQU and a label without colon;
+// in AS its own numbers and operators.
 test('the highlighting reads each dialect as its rules do', async () => {
   const { page } = playground;
   const classesOf = () => page.$$eval('#source .cm-line', (lines) => lines.map((line) =>
@@ -270,12 +271,22 @@ test('the highlighting reads each dialect as its rules do', async () => {
     ['START=labelName', 'LXI=keyword', 'H=atom', ',=punctuation', '0FFH=number'],
     ['DB=meta', "'IT''S'=string"],
   ]);
-  // AS's own numbers are no faults in AS, though the Intel style's rules
-  // would call them so.
+  // AS's own numbers are faults in the Intel style, numbers in AS.
   await pasteSource(page, '        MVI A,0x1F\n');
   assert.deepEqual((await classesOf())[0], ['MVI=keyword', 'A=atom', ',=punctuation', '0x1F=invalid']);
   await page.select('#dialect', 'as');
-  assert.deepEqual((await classesOf())[0], ['MVI=keyword', 'A=atom', ',=punctuation']);
+  assert.deepEqual((await classesOf())[0], ['MVI=keyword', 'A=atom', ',=punctuation', '0x1F=number']);
+
+  // AS: a label in column 1 without its colon, 0x and $ numbers, C's
+  // operators, an escaped quote, ? for a place without a value.
+  await pasteSource(page, [
+    'OUT     ani     0x7F & ~$20 << 1',
+    '        db      "a\\"b", ?',
+  ].join('\n'));
+  assert.deepEqual(await classesOf(), [
+    ['OUT=labelName', 'ani=keyword', '0x7F=number', '&=operator', '~=operator', '$20=number', '<<=operator', '1=number'],
+    ['db=meta', '"a\\"b"=string', ',=punctuation', '?=atom'],
+  ]);
   await page.select('#dialect', 'as85');
 });
 

@@ -1,9 +1,9 @@
-// The editor's colours: the editors' TextMate grammars of the two dialects
+// The editor's colours: the editors' TextMate grammars of the dialects
 // (made at build time from the assembler's and the converter's own tables),
 // run by the grammars' own JavaScript tokenizer, which gives each token the
-// scopes VS Code gives it. web/build.sh puts both in the site.
+// scopes VS Code gives it. web/build.sh puts them in the site.
 import { HighlightStyle, StreamLanguage, classHighlighter, syntaxHighlighting, tags } from './codemirror.js';
-import { codeMirrorStyle, streamTokenizer } from './highlight.mjs';
+import { streamTokenizer } from './highlight.mjs';
 import grammars from './grammars.js';
 
 const style = HighlightStyle.define([
@@ -20,28 +20,19 @@ const style = HighlightStyle.define([
 
 const languages = new Map();
 
-// AS writes numbers and operators the Intel style does not (0x1F, $1F, <<):
-// its sources are coloured by the Intel-style grammar, which would mark
-// those as faults, so nothing is marked as one.
-const styles = {
-  as85: codeMirrorStyle,
-  intel: codeMirrorStyle,
-  as: (scopes) => (codeMirrorStyle(scopes) === 'invalid' ? null : codeMirrorStyle(scopes)),
-};
-
-// The highlighting of a dialect the page offers (as85, intel, cpm, m80, as),
-// as an editor extension.
+// The highlighting of a dialect the page offers (as85, intel, cpm, m80,
+// as), as an editor extension: AS has a grammar of its own, the Intel
+// family shares one.
 export function highlighting(dialect) {
-  const key = dialect === 'as85' || dialect === 'as' ? dialect : 'intel';
-  if (!languages.has(key)) {
-    const grammar = grammars[key === 'as85' ? 'as85' : 'as85-intel'];
-    languages.set(key, [
-      StreamLanguage.define(streamTokenizer(grammar, styles[key])),
+  const name = { as85: 'as85', as: 'as85-as' }[dialect] ?? 'as85-intel';
+  if (!languages.has(name)) {
+    languages.set(name, [
+      StreamLanguage.define(streamTokenizer(grammars[name])),
       syntaxHighlighting(style),
       // Class names by tag as well (tok-keyword, tok-number ...), for a
       // user's style sheet and for the tests.
       syntaxHighlighting(classHighlighter),
     ]);
   }
-  return languages.get(key);
+  return languages.get(name);
 }

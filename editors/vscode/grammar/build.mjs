@@ -69,17 +69,20 @@ export function textMateGrammar(dialect) {
       patterns: [operand],
     });
   }
+  // Where a name that a statement defines may stand: anywhere, or in
+  // column 1 alone where a name there is a label whatever follows it.
+  const columnOne = dialect.labelsInColumnOne ? '^' : '';
   if (dialect.assignment) {
     patterns.push({
-      begin: `(${name})[ \\t]*(=)`,
+      begin: `${columnOne}(${name})[ \\t]*(=)`,
       beginCaptures: { 1: { name: scope('definedName') }, 2: { name: scope('assignment') } },
       end: statementEnd,
       patterns: [operand],
     });
   }
-  for (const [definedClass, words] of Object.entries(dialect.definingWords ?? {})) {
+  for (const { class: definedClass, words, columnOne: inColumnOne } of dialect.definingWords ?? []) {
     patterns.push({
-      begin: `(${name})[ \\t]+((?i:${wordsPattern(words)}))${end}`,
+      begin: `${inColumnOne ? '^' : ''}(${name})[ \\t]+((?i:${wordsPattern(words)}))${end}`,
       beginCaptures: {
         1: { name: scope(definedClass) },
         2: { name: scope(definedClass === 'macroName' ? 'macroWord' : 'directive') },
@@ -87,6 +90,9 @@ export function textMateGrammar(dialect) {
       end: statementEnd,
       patterns: [operand],
     });
+  }
+  if (dialect.labelsInColumnOne) {
+    patterns.push({ match: `^(${name})${end}`, captures: { 1: { name: scope('label') } } });
   }
   if (dialect.labelsWithoutColon) {
     const keywords = `(?i:${wordsPattern(dialect.statements.flatMap((entry) => entry.words))})${end}`;

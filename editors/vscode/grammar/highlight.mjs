@@ -174,6 +174,7 @@ const TagsByScope = [
   ['variable.language', 'atom'],
   ['variable.other', 'variableName'],
   ['constant.numeric', 'number'],
+  ['constant.language', 'atom'],
   ['string', 'string'],
   ['punctuation.definition.string', 'string'],
   ['punctuation', 'punctuation'],

@@ -18,10 +18,12 @@
 //   otherStatement                 the class of a statement opened otherwise
 // and, where the dialect has them: assignment (NAME = e),
 // locationAssignment (. = e), delimitedText (.ASCII /text/), definingWords
-// (NAME EQU e) and labelsWithoutColon.
+// (NAME EQU e: [{class, words, columnOne}], columnOne when the name must
+// stand in column 1), labelsWithoutColon, and labelsInColumnOne (a name in
+// column 1 is a label, whatever word it is; NAME = e only there too).
 // The patterns are Oniguruma/JavaScript regular expression sources; words
 // are matched in any case, patterns as written.
-import { as85Words, intelWords } from './tables.mjs';
+import { as85Words, converterWords } from './tables.mjs';
 
 // Token classes and the TextMate scope each one takes (the dialect's name is
 // appended to the scope: comment.line.semicolon.as85).
@@ -57,6 +59,7 @@ export const tokenClasses = {
   parenthesis: 'punctuation.parenthesis',
   name: 'variable.other.symbol',
   unknown: 'invalid.illegal.character',
+  undefinedValue: 'constant.language.undefined',
   dataList: 'meta.statement.data',
   macroCall: 'meta.statement.macro-call',
 };
@@ -136,7 +139,7 @@ function as85Dialect() {
 // instruction in parentheses is its code;
 // operators may be words (MOD, SHL, AND, HIGH ...).
 function intelDialect() {
-  const { forms, directives, macro, operators } = intelWords();
+  const { forms, directives, macro, operators } = converterWords('intel');
   const operandsOf = registerOperands({
     twoRegisters: 'RR',
     oneRegister: ['R', 'RN'],
@@ -174,7 +177,10 @@ function intelDialect() {
     labelColons: '::?',
     assignment: true,
     // Words that name what they define without a colon: NAME EQU 5.
-    definingWords: { definedName: ['EQU', 'SET', 'DEFL', 'ASET'], macroName: ['MACRO'] },
+    definingWords: [
+      { class: 'definedName', words: ['EQU', 'SET', 'DEFL', 'ASET'] },
+      { class: 'macroName', words: ['MACRO'] },
+    ],
     // A label needs no colon before a mnemonic or directive, nor (in CP/M)
     // alone on its line.
     labelsWithoutColon: true,
@@ -188,6 +194,65 @@ function intelDialect() {
   };
 }
 
+// The AS macro assembler's syntax, as the converter reads it. A name is
+// letters, digits and _; a name in column 1 is a label, with or without its
+// colon, whatever word it is (IN, CP, PSW), and so is one with a colon
+// anywhere. Hex numbers are written 0x1F or $1F besides the Intel suffixes;
+// $ alone is the location counter. Strings take either quote and backslash
+// escapes, no doubled quotes. The operators are C's and some of AS's own
+// (~~ !! >< # for the remainder), = and <> compare; ? in DB and DW reserves
+// a place without a value; HIGH( ) LOW( ) HI( ) LO( ) take a byte.
+function asDialect() {
+  const { forms, directives, macro } = converterWords('as');
+  const operandsOf = registerOperands({
+    twoRegisters: 'RR',
+    oneRegister: ['R', 'RN'],
+    pairs: { RpAll: 'B|D|H|SP', RpWord: 'B|D|H|SP', RpStack: 'B|D|H|PSW', RpIndex: 'B|D' },
+  });
+  const end = '(?![A-Za-z0-9_])';
+  return {
+    name: 'as85-as',
+    scopeName: 'source.as85-as',
+    nameChars: 'A-Za-z0-9_',
+    nameStart: '[A-Za-z_]',
+    comment: ';',
+    tokens: [
+      ['string', "'(?:[^'\\\\]|\\\\.)*'"],
+      ['string', '"(?:[^"\\\\]|\\\\.)*"'],
+      ['unclosed', '[\'"].*$'],
+      ['hex', `(?:0[Xx]|\\$)[0-9A-Fa-f]+${end}`],
+      ['hex', `[0-9][0-9A-Fa-f]*[Hh]${end}`],
+      ['octal', `[0-7]+[OoQq]${end}`],
+      ['binary', `[01]+[Bb]${end}`],
+      ['decimal', `[0-9]+[Dd]?${end}`],
+      ['badNumber', '(?:0[Xx]|\\$(?=[0-9A-Fa-f])|[0-9])[0-9A-Za-z_]*'],
+      ['locationCounter', '\\$'],
+      ['byteFunction', `(?i:HIGH|LOW|HI|LO)(?=[ \\t]*\\()`],
+      ['name', '[A-Za-z_][A-Za-z0-9_]*'],
+      ['operator', '<<|>>|<=|>=|<>|==|!=|&&|\\|\\||~~|!!|><|[-+*/&|^~!<>#=]'],
+      ['undefinedValue', '\\?'],
+      ['comma', ','],
+      ['parenthesis', '[()]'],
+      ['unknown', '[^ \\t]'],
+    ],
+    labelColons: ':',
+    assignment: true,
+    labelsInColumnOne: true,
+    definingWords: [
+      { class: 'definedName', words: ['EQU', 'SET', 'PORT'], columnOne: true },
+      { class: 'macroName', words: ['MACRO'] },
+    ],
+    statements: [
+      ...Object.entries(forms).map(([form, words]) => ({ class: 'mnemonic', words, operands: operandsOf[form] ?? [] })),
+      // $INCLUDE is the Intel assembler's; in AS it would read as $ and a name.
+      { class: 'directive', words: directives.filter((word) => /^[A-Z_][A-Z0-9_]*$/.test(word)), operands: [] },
+      { class: 'macroWord', words: macro, operands: [] },
+    ],
+    // A statement that opens with none of these words calls a macro.
+    otherStatement: 'macroCall',
+  };
+}
+
 export function dialects() {
-  return [as85Dialect(), intelDialect()];
+  return [as85Dialect(), intelDialect(), asDialect()];
 }

@@ -33,8 +33,12 @@ export function as85Words() {
 }
 
 // Rows such as {"MVI", Form::RN, 2}, and the converter's sets and lists of
-// directive words.
-export function intelWords() {
+// directive words, for the Intel-style dialects (dialect 'intel', which
+// stands for Intel, CP/M and MACRO-80 together) or for AS ('as'). A word
+// the converter takes in one dialect alone is an ordinary name in the
+// others: an Intel source may call a label PORT or CASE.
+export function converterWords(dialect) {
+  const as = dialect === 'as';
   const instructionText = source('src/as85conv/instructions.cpp');
   const table = instructionText.slice(instructionText.indexOf('Instructions[] = {'));
   const forms = {};
@@ -51,15 +55,23 @@ export function intelWords() {
     const start = directiveText.indexOf(from);
     return directiveText.slice(start, directiveText.indexOf(to, start));
   };
-  const listing = quoted(between('ListingDirectives = {', '};'));
+  const listing = quoted(between(as ? 'AsListingDirectives = {' : ' ListingDirectives = {', '};'));
   const macro = quoted(between('MacroWords = {', '};'));
-  const refused = quoted(between('RefusedDirectives[] = {', '\n};'));
-  // The words directiveOf compares with: op == "ORG", op == "DEFB" ...
-  const converted = [...between('Directive directiveOf(', '\n}').matchAll(/op == "([A-Z]+)"/g)].map((m) => m[1]);
-  // The operators written as words: atWord({"OR", "XOR"}) ...
+  // Rows such as {{"PUBLIC", "EXTRN"}, Only::All, Shared}: the dialects a row
+  // holds for.
+  const rows = [...between('RefusedDirectives[] = {', '\n};').matchAll(/\{\{([^}]*)\},\s*Only::(\w+)/g)];
+  const refused = rows.filter((row) => row[2] === 'All' || row[2] === (as ? 'As' : 'M80')).flatMap((row) => quoted(row[1]));
+  // The words directiveOf compares with: op == "ORG", and those it takes in
+  // one dialect alone: m80 && (op == "DEFL" || op == "ASET"), as && op == "PORT".
+  const comparing = between('Directive directiveOf(', '\n}');
+  const guarded = (name) => [...comparing.matchAll(new RegExp(`\\b${name} && (\\([^()]*\\)|op == "[A-Z]+")`, 'g'))].flatMap((m) => quoted(m[1]));
+  const otherOnly = new Set(guarded(as ? 'm80' : 'as'));
+  const converted = [...comparing.matchAll(/op == "([A-Z]+)"/g)].map((m) => m[1]).filter((word) => !otherOnly.has(word));
+  // The operators written as words: atWord({"OR", "XOR"}) ...; AS has none.
   const syntaxText = source('src/as85conv/intel_syntax.cpp');
-  const operators = [...new Set([...syntaxText.matchAll(/atWord\(\{([^}]*)\}\)/g)].flatMap((m) => quoted(m[1])))];
-  if (listing.length === 0 || macro.length === 0 || refused.length === 0 || converted.length === 0 || operators.length === 0) {
+  const operators = as ? [] : [...new Set([...syntaxText.matchAll(/atWord\(\{([^}]*)\}\)/g)].flatMap((m) => quoted(m[1])))];
+  const missing = [listing, macro, refused, converted, [...otherOnly], ...(as ? [] : [operators])].some((list) => list.length === 0);
+  if (rows.length === 0 || missing) {
     throw new Error('src/as85conv: a list of directive or operator words was not found');
   }
   return { forms, directives: [...new Set([...converted, ...listing, ...refused])], macro, operators };

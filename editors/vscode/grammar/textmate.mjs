@@ -26,7 +26,7 @@ async function theRegistry() {
       createOnigString: (text) => new oniguruma.OnigString(text),
     }),
     loadGrammar: async (scopeName) => {
-      const file = { 'source.as85': 'as85', 'source.as85-intel': 'as85-intel' }[scopeName];
+      const file = { 'source.as85': 'as85', 'source.as85-intel': 'as85-intel', 'source.as85-as': 'as85-as' }[scopeName];
       if (!file) return null;
       const path = `${grammarFolder}/${file}.tmLanguage.json`;
       return textmate.parseRawGrammar(readFileSync(path, 'utf8'), path);
