@@ -1,7 +1,9 @@
 #include "as85lsp/server.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -128,7 +130,9 @@ struct Server::Impl {
 
     static json locations(const Place& at, const std::string& uri, const std::vector<const Token*>& tokens) {
         json result = json::array();
-        for (const Token* token : tokens) result.push_back({{"uri", uri}, {"range", tokenRange(at.lines, *token)}});
+        std::transform(tokens.begin(), tokens.end(), std::back_inserter(result), [&](const Token* token) {
+            return json{{"uri", uri}, {"range", tokenRange(at.lines, *token)}};
+        });
         return result;
     }
 
@@ -203,14 +207,15 @@ struct Server::Impl {
         std::string refusal = renameRefusal(*at.doc->analysis, key, newName);
         if (!refusal.empty()) throw Failure{RequestFailed, refusal};
         json edits = json::array();
-        for (const Token* token : occurrencesOf(*at.doc->analysis, key)) {
-            edits.push_back({{"range", tokenRange(at.lines, *token)}, {"newText", newName}});
-        }
+        const std::vector<const Token*> occurrences = occurrencesOf(*at.doc->analysis, key);
+        std::transform(occurrences.begin(), occurrences.end(), std::back_inserter(edits), [&](const Token* token) {
+            return json{{"range", tokenRange(at.lines, *token)}, {"newText", newName}};
+        });
         return {{"changes", {{params["textDocument"]["uri"].get<std::string>(), edits}}}};
     }
 
     static json documentSymbols(Server& s, const json& params) {
-        Document& doc = document(s, params);
+        const Document& doc = document(s, params);
         std::vector<std::string_view> lines = editorLines(doc.text);
         json result = json::array();
         for (const Token& token : doc.analysis->tokens) {
@@ -227,7 +232,7 @@ struct Server::Impl {
     }
 
     static json completion(Server& s, const json& params) {
-        Document& doc = document(s, params);
+        const Document& doc = document(s, params);
         json items = json::array();
         std::size_t count = 0;
         const sim::MnemonicDescription* mnemonics = sim::mnemonicDescriptions(count);

@@ -133,9 +133,10 @@ constexpr bool costsAlike(const OpcodeRow& a, const OpcodeRow& b) {
 // entry.
 constexpr bool formsCoverTheOpcodeTable() {
     for (const MnemonicDescription& entry : Mnemonics) {
-        for (const OperandForm& form : entry.forms) {
-            if (form.operands != nullptr && !sameText(OpcodeTable[form.opcode].mnemonic, entry.mnemonic)) return false;
-        }
+        if (std::any_of(entry.forms.begin(), entry.forms.end(), [&](const OperandForm& form) {
+                return form.operands != nullptr && !sameText(OpcodeTable[form.opcode].mnemonic, entry.mnemonic);
+            }))
+            return false;
     }
     for (const OpcodeRow& row : OpcodeTable) {
         if (row.documentation == Undoc) continue;
