@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cctype>
 #include <exception>
 
 #include "as85conv/convert.h"
@@ -86,20 +87,21 @@ std::string hexWord(unsigned value) {
 
 std::optional<Dialect> dialectNamed(std::string_view name) {
     const std::string key = nameKey(name);
-    // auto: this dialect, with an Intel-style source told apart by the
-    // assembler's note and offered its conversion.
-    if (key == "AS85" || key == "AUTO") return Dialect::As85;
-    if (key == "INTEL") return Dialect::Intel;
-    if (key == "CPM") return Dialect::Cpm;
-    if (key == "M80") return Dialect::M80;
-    return std::nullopt;
+    if (key == "AS85" || key == "AUTO") return Dialect{};
+    // Settings are case-blind, as the editors' own are; the converter's
+    // names are lower case.
+    std::string lower = key;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::optional<as85conv::Dialect> converted = as85conv::dialectNamed(lower);
+    if (!converted) return std::nullopt;
+    return Dialect{converted};
 }
 
 Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileName) {
     Analysis analysis;
     analysis.tokens = tokenize(text);
     const std::string name(fileName.empty() ? std::string_view("PROG.ASM") : fileName);
-    if (dialect == Dialect::As85) {
+    if (!dialect.converted) {
         Assembled assembled = assembleText(text, name);
         for (const as85lst::LineDiagnostic& found : assembled.found) {
             analysis.diagnostics.push_back(fromLine(found, found.editorLine - 1));
@@ -110,10 +112,7 @@ Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileNa
         return analysis;
     }
 
-    const as85conv::Dialect from = dialect == Dialect::Intel ? as85conv::Dialect::Intel
-                                   : dialect == Dialect::Cpm ? as85conv::Dialect::Cpm
-                                                             : as85conv::Dialect::M80;
-    as85conv::Conversion conversion = as85conv::convert(text, from);
+    as85conv::Conversion conversion = as85conv::convert(text, *dialect.converted);
     for (const as85conv::Refused& refused : conversion.refused) {
         analysis.diagnostics.push_back({refused.line - 1, Severity::Error, "", "cannot convert: " + refused.reason});
     }

@@ -12,13 +12,20 @@
 #include <string_view>
 #include <vector>
 
+#include "as85conv/convert.h"
 #include "as85lsp/source_text.h"
 
 namespace as85lsp {
 
-enum class Dialect : std::uint8_t { As85, Intel, Cpm, M80 };
+// The dialect a buffer is written in: this assembler's, or one the
+// converter reads.
+struct Dialect {
+    std::optional<as85conv::Dialect> converted;  // empty: this assembler's
+    bool operator==(const Dialect&) const = default;
+};
 
-// "as85" (or "auto"), "intel", "cpm" or "m80"; nullopt for any other.
+// "as85" or "auto" (this dialect, an Intel-style source told apart by the
+// assembler's note), or a name the converter knows; nullopt for any other.
 std::optional<Dialect> dialectNamed(std::string_view name);
 
 enum class Severity : std::uint8_t { Error = 1, Warning = 2, Information = 3 };

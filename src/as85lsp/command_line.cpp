@@ -14,7 +14,7 @@ namespace as85lsp {
 namespace {
 
 constexpr const char* Usage =
-    "Usage: as85lsp [--stdio] [--dialect as85|intel|cpm|m80]\n"
+    "Usage: as85lsp [--stdio] [--dialect as85|intel|cpm|m80|as]\n"
     "The language server of as85 for editors: speaks the Language Server Protocol\n"
     "on standard input and output. Each open buffer is assembled in memory as it\n"
     "changes; its errors, hover, definitions, references, renames, symbols,\n"
@@ -24,8 +24,8 @@ constexpr const char* Usage =
     "  --stdio            talk on standard input and output (the only way; the\n"
     "                     word editors' clients pass is accepted)\n"
     "  --dialect NAME     the sources' dialect until the client sets one: as85\n"
-    "                     (the default), intel, cpm or m80; in another dialect a\n"
-    "                     buffer is converted before it is assembled\n"
+    "                     (the default), intel, cpm, m80 or as; in another\n"
+    "                     dialect a buffer is converted before it is assembled\n"
     "  -h, --help         show this help\n"
     "  --version          show the version\n"
     "\n"
@@ -40,13 +40,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     case platform::Request::Version: out << "as85lsp " << AS85LSP_VERSION << "\n"; return 0;
     case platform::Request::None: break;
     }
-    Dialect dialect = Dialect::As85;
+    Dialect dialect;
     try {
         const std::vector<platform::Option> table = {
             {{"--stdio"}, false, [](const std::string&) {}},
             {{"--dialect"}, true, [&dialect](const std::string& name) {
                  std::optional<Dialect> named = dialectNamed(name);
-                 if (!named) throw platform::UsageError("unknown dialect '" + name + "' (as85, intel, cpm or m80)");
+                 if (!named) throw platform::UsageError("unknown dialect '" + name + "' (as85, intel, cpm, m80 or as)");
                  dialect = *named;
              }},
         };

@@ -311,11 +311,8 @@ struct Server::Impl {
     static json codeActions(Server& s, const json& params) {
         Document& doc = document(s, params);
         json result = json::array();
-        if (s.dialect_ == Dialect::As85 && !doc.analysis->intelStyle) return result;
-        const as85conv::Dialect from = s.dialect_ == Dialect::Cpm   ? as85conv::Dialect::Cpm
-                                       : s.dialect_ == Dialect::M80 ? as85conv::Dialect::M80
-                                                                    : as85conv::Dialect::Intel;
-        as85conv::Conversion conversion = as85conv::convert(doc.text, from);
+        if (!s.dialect_.converted && !doc.analysis->intelStyle) return result;
+        as85conv::Conversion conversion = as85conv::convert(doc.text, s.dialect_.converted.value_or(as85conv::Dialect::Intel));
         if (!conversion.refused.empty()) return result;
         std::vector<std::string_view> lines = editorLines(doc.text);
         json whole = {{"start", {{"line", 0}, {"character", 0}}},

@@ -34,7 +34,7 @@ class Server {
 public:
     // send writes one message body to the client; false when it could not.
     // dialect is the one until the client names another.
-    explicit Server(std::function<bool(const std::string&)> send, Dialect dialect = Dialect::As85);
+    explicit Server(std::function<bool(const std::string&)> send, Dialect dialect = {});
 
     void handle(const std::string& body);
     // A message that could not be framed: answered as a parse error.
@@ -53,7 +53,7 @@ private:
     void send(const std::string& body);
     std::function<bool(const std::string&)> send_;
     std::map<std::string, Document> documents_;
-    Dialect dialect_ = Dialect::As85;
+    Dialect dialect_;
     bool initialized_ = false;
     bool shutdown_ = false;
     bool exit_ = false;
@@ -61,7 +61,7 @@ private:
 };
 
 // Serves in on out until exit or the end of in; returns the exit status.
-int runServer(std::istream& in, std::ostream& out, Dialect dialect = Dialect::As85,
+int runServer(std::istream& in, std::ostream& out, Dialect dialect = {},
               std::chrono::milliseconds debounce = DefaultDebounce);
 
 }  // namespace as85lsp

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "as85lsp/command_line.h"
 #include "protocol/framing.h"
 
 namespace {
@@ -295,6 +296,50 @@ TEST(RunServer, EndsWhenTheClientVanishesMidMessage) {
     }
     EXPECT_EQ(ids, (std::vector<int>{1, 0, 2}));
     EXPECT_EQ(codes, (std::vector<int>{0, -32700, -32602}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dialects, NamedAsClientsAndTheCommandLineNameThem) {
+    using as85lsp::Dialect;
+    const struct {
+        const char* name;
+        std::optional<Dialect> dialect;
+    } cases[] = {
+        {"as85", Dialect{}},
+        {"AUTO", Dialect{}},
+        {"intel", Dialect{as85conv::Dialect::Intel}},
+        {"Cpm", Dialect{as85conv::Dialect::Cpm}},
+        {"m80", Dialect{as85conv::Dialect::M80}},
+        {"as", Dialect{as85conv::Dialect::As}},
+        {"z80", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(as85lsp::dialectNamed(c.name), c.dialect) << c.name;
+}
+
+TEST(CommandLine, OptionsAndRefusals) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* said;  // on standard output, or on standard error for status 2
+    } cases[] = {
+        {{"--version"}, 0, "as85lsp "},
+        {{"--help"}, 0, "--dialect NAME"},
+        {{"--dialect", "z80"}, 2, "unknown dialect 'z80'"},
+        {{"--dialect"}, 2, "--dialect needs a value"},
+        {{"prog.asm"}, 2, "takes no operands"},
+        {{"--stdio", "--dialect", "intel"}, 1, "\"result\""},  // served until the input ended
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(protocol::frameMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"));
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(as85lsp::run(c.args, in, out, err), c.status) << c.args[0];
+        EXPECT_NE((c.status == 2 ? err : out).str().find(c.said), std::string::npos) << out.str() << err.str();
+    }
 }
 
 }  // namespace
