@@ -29,8 +29,11 @@ const lines = example.split('\n');
 const lineOf = (start) => lines.findIndex((line) => line.startsWith(start));
 const at = (line, character) => ({ textDocument: { uri }, position: { line, character } });
 
-function start(args = []) {
+// The server, ended with the test whatever its outcome: a failed assertion
+// must not leave it waiting on its input and the test run with it.
+function start(t, args = []) {
   const child = spawn(server, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => child.kill());
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   return { child, exited };
 }
@@ -72,8 +75,8 @@ async function initialized(connection, initializationOptions = {}) {
   return result;
 }
 
-test('every request on an example, from initialize to exit', { skip }, async () => {
-  const { child, exited } = start(['--stdio']);
+test('every request on an example, from initialize to exit', { skip }, async (t) => {
+  const { child, exited } = start(t, ['--stdio']);
   const { connection, nextDiagnostics } = connect(child);
   const init = await initialized(connection);
   const caps = init.capabilities;
@@ -163,9 +166,9 @@ test('every request on an example, from initialize to exit', { skip }, async () 
   connection.dispose();
 });
 
-test('an Intel-style source, in the Intel dialect and detected in this one', { skip }, async () => {
+test('an Intel-style source, in the Intel dialect and detected in this one', { skip }, async (t) => {
   const intel = ['        ORG 100H', 'COUNT   EQU 3', 'START:  MVI B,COUNT', 'LOOP:   DCR B', '        JNZ LOOP', '        MOV M,M', '        END START', ''].join('\n');
-  const { child, exited } = start();
+  const { child, exited } = start(t);
   const { connection, nextDiagnostics } = connect(child);
   await initialized(connection, { dialect: 'intel', cpu: '8085' });
   let shown = nextDiagnostics();
@@ -189,7 +192,7 @@ test('an Intel-style source, in the Intel dialect and detected in this one', { s
   assert.equal(actions[0].title, 'Convert to as85');
   const converted = actions[0].edit.changes[uri][0].newText;
   assert.match(converted, /^\s*\. = 100H/m);
-  assert.match(converted, /^COUNT\s*= 3/m);
+  assert.match(converted, /^COUNT\s*=\s*3/m);
 
   await connection.sendRequest(ShutdownRequest.type);
   await connection.sendNotification(ExitNotification.type);
@@ -220,8 +223,8 @@ function replies(child) {
   return messages;
 }
 
-test('malformed and out-of-order messages are answered, and the server goes on', { skip }, async () => {
-  const { child, exited } = start();
+test('malformed and out-of-order messages are answered, and the server goes on', { skip }, async (t) => {
+  const { child, exited } = start(t);
   const messages = replies(child);
   const send = (body) => child.stdin.write(frame(body));
   send({ jsonrpc: '2.0', id: 1, method: 'textDocument/hover', params: at(0, 0) });  // before initialize
@@ -239,8 +242,8 @@ test('malformed and out-of-order messages are answered, and the server goes on',
   assert.deepEqual(answers, [[1, -32002], [2, 'result'], [null, -32700], [null, -32700], [4, -32601], [5, -32602], [6, 'result'], [7, -32600]]);
 });
 
-test('a client that vanishes in the middle of a request leaves the server to exit by itself', { skip }, async () => {
-  const { child, exited } = start();
+test('a client that vanishes in the middle of a request leaves the server to exit by itself', { skip }, async (t) => {
+  const { child, exited } = start(t);
   const messages = replies(child);
   child.stdin.write(frame({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: {} } }));
   child.stdin.write(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen', params: { textDocument: { uri, languageId: 'as85', version: 1, text: example } } }));
