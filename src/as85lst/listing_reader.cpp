@@ -219,4 +219,12 @@ Listing readListing(std::string_view content, const std::string& name) {
     return listing;
 }
 
+std::map<std::uint16_t, std::string> addressLabels(const Listing& listing) {
+    std::map<std::uint16_t, std::string> labels;
+    for (const Symbol& symbol : listing.symbols) {
+        if (symbol.value && symbol.kind == ' ' && !symbol.assigned) labels.emplace(*symbol.value, symbol.name);
+    }
+    return labels;
+}
+
 }  // namespace as85lst

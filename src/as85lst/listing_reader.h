@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,11 @@ public:
 // name is used in messages only. Line ends may be CR LF, as written, or LF,
 // as a checkout may have turned them.
 Listing readListing(std::string_view content, const std::string& name);
+
+// The label that names each address that has one: only absolute labels
+// name an address, assigned names never do, and of two labels of one
+// address the first in the table (by name) stands for it.
+std::map<std::uint16_t, std::string> addressLabels(const Listing& listing);
 
 // "NAME:LINE: " before a message about a line of the listing.
 std::string where(const Listing& listing, std::size_t fileLine);

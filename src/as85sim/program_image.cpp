@@ -39,14 +39,11 @@ ProgramImage loadListing(std::string_view content, const std::string& name, bool
     for (const as85lst::BodyLine& line : listing.lines) {
         if (!line.bytes.empty() && !line.continuation()) image.statements.insert(*line.address);
     }
-    // Only absolute values name an address; the first label of an address
-    // (labels come in name order) stands for it in traces, assigned names
-    // never do.
+    // Only absolute values are addresses a user may name.
     for (const as85lst::Symbol& symbol : listing.symbols) {
-        if (!symbol.value || symbol.kind != ' ') continue;
-        image.symbols.emplace(symbol.name, *symbol.value);
-        if (!symbol.assigned) image.labels.emplace(*symbol.value, symbol.name);
+        if (symbol.value && symbol.kind == ' ') image.symbols.emplace(symbol.name, *symbol.value);
     }
+    image.labels = as85lst::addressLabels(listing);
     image.start = listing.start.address;
     image.startUnreadable = listing.start.unreadable;
     return image;

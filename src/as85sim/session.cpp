@@ -94,20 +94,6 @@ std::string bytesOf(sim::Model model, const std::array<std::uint8_t, 3>& bytes) 
     return text;
 }
 
-// The instruction in bytes; a word that is the address of a label is
-// written as the label, as the source most likely did.
-std::string textOf(sim::Model model, const std::array<std::uint8_t, 3>& bytes,
-                   const std::map<std::uint16_t, std::string>& labels) {
-    const sim::OpcodeRow& row = sim::opcodeRow(model, bytes[0]);
-    if (row.immediate == sim::Imm16 && sim::hasMnemonic(model, bytes[0])) {
-        auto target = static_cast<std::uint16_t>(bytes[2] << 8 | bytes[1]);
-        if (auto label = labels.find(target); label != labels.end()) {
-            return std::string(row.mnemonic) + " " + row.operands + label->second;
-        }
-    }
-    return sim::disassemble(model, bytes).text;
-}
-
 }  // namespace
 
 std::string hexDump(const sim::Machine& machine, std::uint16_t first, std::uint16_t last) {
@@ -276,9 +262,7 @@ std::string Session::bytesText(std::uint16_t address) const {
 }
 
 std::string Session::instructionText(std::uint16_t address) const {
-    std::string text = textOf(machine.cpu.model, bytesAt(machine, address), image_.labels);
-    const std::string& label = labelAt(address);
-    return label.empty() ? text : label + ": " + text;
+    return sim::labelledInstruction(machine.cpu.model, address, bytesAt(machine, address), image_.labels);
 }
 
 std::string Session::registers() const { return std::string(RegisterText(machine.cpu).view()); }
@@ -340,12 +324,7 @@ void Session::instruction(std::uint16_t address, const std::array<std::uint8_t, 
     line.at = bytesColumn + 10;
     line.append(RegisterText(cpu).view()).text("  ");
     log_.done(line);
-    const std::string& label = labelAt(address);
-    if (!label.empty()) {
-        log_.text(label);
-        log_.text(": ");
-    }
-    log_.text(textOf(cpu.model, bytes, image_.labels));
+    log_.text(sim::labelledInstruction(cpu.model, address, bytes, image_.labels));
     log_.text("\n");
     for (const Report& waiting : reports_) write(waiting);
     reports_.clear();

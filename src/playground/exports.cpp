@@ -1,5 +1,6 @@
 #include "playground/exports.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -227,7 +228,13 @@ const char* pg_stack(int count) {
         addField(entry, "word", word);
         entry += ",\"call\":";
         entry += call ? std::to_string(*call) : "-1";
-        addText(entry, "next", call ? sim::disassembleAt(m, *call).text : std::string());
+        std::string callText;
+        if (call) {
+            const std::array<sim::Byte, 3> bytes = {m.peek(*call), m.peek(static_cast<sim::Word>(*call + 1)),
+                                                    m.peek(static_cast<sim::Word>(*call + 2))};
+            callText = sim::labelledInstruction(m.cpu.model, *call, bytes, session.labels());
+        }
+        addText(entry, "next", callText);
         if (shown > 0) reply += ',';
         reply += entry;
         reply += '}';

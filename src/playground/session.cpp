@@ -1,5 +1,7 @@
 #include "playground/session.h"
 
+#include <utility>
+
 #include "as85lst/listing_reader.h"
 #include "as85lst/memory_image.h"
 
@@ -15,10 +17,14 @@ std::vector<std::string> Session::load(const std::string& listing, std::optional
     loaded_ = false;
     lineOfAddress_.clear();
     addressOfLine_.clear();
+    labels_.clear();
     simulator.breakpoints.clearAll();
     as85lst::MemoryImage image;
+    sim::Labels labels;
     try {
-        image = as85lst::placeBytes(as85lst::readListing(listing, "listing"), false);
+        const as85lst::Listing read = as85lst::readListing(listing, "listing");
+        labels = as85lst::addressLabels(read);
+        image = as85lst::placeBytes(read, false);
     } catch (const as85lst::NotAListing& notListing) {
         return {notListing.what()};
     }
@@ -31,6 +37,7 @@ std::vector<std::string> Session::load(const std::string& listing, std::optional
             lineOfAddress_[placed.address] = placed.fileLine;
         }
     }
+    labels_ = std::move(labels);
     simulator.load(memory, start.value_or(image.bytes.empty() ? 0 : image.bytes.front().address));
     loaded_ = true;
     reset(model);

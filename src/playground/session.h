@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/disassembler.h"
 #include "sim/session.h"
 
 namespace playground {
@@ -57,6 +58,8 @@ public:
     std::vector<PortEvent> takeEvents();
 
     bool loaded() const { return loaded_; }
+    // The listing's labels of addresses, to name them as the listing does.
+    const sim::Labels& labels() const { return labels_; }
 
     sim::Session simulator;
     sim::Machine& machine = simulator.machine;
@@ -67,6 +70,7 @@ private:
     void serialOutput(bool level) override;
 
     bool loaded_ = false;
+    sim::Labels labels_;
     std::map<std::uint16_t, std::size_t> lineOfAddress_;  // each instruction's first byte
     std::map<std::size_t, std::uint16_t> addressOfLine_;
     std::array<std::uint8_t, sim::PortCount> inputs_{};  // what IN reads, FFH until the page sets it

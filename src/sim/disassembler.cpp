@@ -59,4 +59,18 @@ Disassembly disassembleAt(const Machine& machine, Word address) {
     return disassemble(machine.cpu.model, code);
 }
 
+std::string labelledInstruction(Model model, Word address, std::span<const Byte> bytes, const Labels& labels) {
+    std::string text;
+    const Byte opcode = bytes.empty() ? Byte{0} : bytes[0];
+    const OpcodeRow& row = opcodeRow(model, opcode);
+    const auto target = labels.find(bytes.size() < 3 ? Word{0} : static_cast<Word>(bytes[2] << 8 | bytes[1]));
+    if (row.immediate == Imm16 && hasMnemonic(model, opcode) && bytes.size() >= 3 && target != labels.end()) {
+        text = std::string(row.mnemonic) + " " + row.operands + target->second;
+    } else {
+        text = disassemble(model, bytes).text;
+    }
+    const auto label = labels.find(address);
+    return label == labels.end() ? text : label->second + ": " + text;
+}
+
 }  // namespace sim

@@ -10,6 +10,7 @@
 // address, or disassemble(model, bytes) for bytes at hand.
 #pragma once
 
+#include <map>
 #include <span>
 #include <string>
 
@@ -30,5 +31,14 @@ bool hasMnemonic(Model model, Byte opcode);
 // Reads up to three bytes; missing ones read as 00H.
 Disassembly disassemble(Model model, std::span<const Byte> bytes);
 Disassembly disassembleAt(const Machine& machine, Word address);
+
+// The label of each address that has one, as a listing gives them.
+using Labels = std::map<Word, std::string>;
+
+// The instruction at address, in bytes read from there, as the debugger
+// and the trace show it: "LOOP: JNZ LOOP". The address's label comes
+// first; a word operand that is the address of a label is written as the
+// label, as the source most likely did.
+std::string labelledInstruction(Model model, Word address, std::span<const Byte> bytes, const Labels& labels);
 
 }  // namespace sim

@@ -162,3 +162,25 @@ TEST(Json, QuotesBackslashesAndControlCharactersAreEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the routines, the stack names each return address by the call that
+// pushed it as the listing writes it: the call's own label first, and the
+// routine's name for its address; an address with no label stays a
+// number. After LXI SP, CALL OUTER at FIRST (2003H) and, at OUTER, a CALL
+// to 2010H, which has no label.
+TEST(Exports, TheStackNamesEachCallAsTheListingDoes) {
+    ASSERT_EQ(pg_assemble("        .ABS\n        . = 2000H\n        LXI SP,2100H\nFIRST:  CALL OUTER\n        HLT\n"
+                          "        . = 2008H\nOUTER:  CALL 2010H\n        RET\n        . = 2010H\n        NOP\n"
+                          "        RET\n        .END 2000H\n",
+                          "CALLS.ASM"),
+              0);
+    ASSERT_STREQ(pg_load(8085), "");
+    for (int step = 0; step < 3; ++step) pg_step();  // LXI, CALL OUTER, CALL 2010H
+    const std::string stack = pg_stack(2);
+    EXPECT_NE(stack.find("\"next\":\"OUTER: CALL 2010H\""), std::string::npos) << stack;
+    EXPECT_NE(stack.find("\"next\":\"FIRST: CALL OUTER\""), std::string::npos) << stack;
+}
+
+}  // namespace

@@ -120,7 +120,7 @@ test('the stack shows the return address of the CALL, and step out returns from 
   // LXI, MVI, MVI (24), the loop twice taken (36) and once not (15), CALL 18.
   assert.deepEqual(await shown(page), { A: '0B', B: '00', SP: '20FE', PC: '2010', cycles: 93, ending: 'breakpoint' });
   const rows = await page.$$eval('#stack tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
-  assert.deepEqual(rows[0], ['SP', '20FE', '200F', 'return address of CALL 2010H at 200C']);
+  assert.deepEqual(rows[0], ['SP', '20FE', '200F', 'return address of CALL SUB at 200C']);
   assert.deepEqual(rows[1], ['', '2100', '0000', '']);
   await press(page, 'step-out');
   // INR A 4 and RET 10.
