@@ -16,10 +16,5 @@ for tool in node npm nvim; do
 done
 [ -x "$native/as85lsp" ] || { echo "no as85lsp in $native: build it first"; exit 1; }
 
-# npm ci reinstalls from scratch: only when the lock file changed since.
-stamp=tests/lsp/node_modules/.installed-lock.json
-if ! cmp -s tests/lsp/package-lock.json "$stamp"; then
-  (cd tests/lsp && npm ci --no-audit --no-fund --loglevel=error)
-  cp tests/lsp/package-lock.json "$stamp"
-fi
+bash scripts/npm-ci.sh tests/lsp
 AS85_BIN="$native" node --test tests/lsp/
