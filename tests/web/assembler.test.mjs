@@ -13,6 +13,12 @@ let playground;
 before(async () => { playground = await openPlayground(); });
 after(async () => { await playground?.close(); });
 
+test('the page loads without a request the site refuses, its tab icon included', async () => {
+  // The icon is asked for a moment after the page is ready.
+  await new Promise((resolve) => { setTimeout(resolve, 500); });
+  assert.deepEqual(playground.failedRequests, []);
+});
+
 test('every example chosen from the menu assembles to the command line\'s listing and hex file', async () => {
   const { page } = playground;
   const examples = readdirSync(examplesFolder).filter((name) => name.endsWith('.asm')).sort();

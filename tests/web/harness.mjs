@@ -29,11 +29,15 @@ export async function openPlayground() {
       `--user-data-dir=${profile}`],
   });
   const pageErrors = [];
+  const failedRequests = [];  // "STATUS URL" of each request the site answered with an error
   let page;
   try {
     page = await browser.newPage();
     await page.setViewport({ width: 1400, height: 1000 });
     page.on('pageerror', (error) => pageErrors.push(String(error)));
+    page.on('response', (response) => {
+      if (response.status() >= 400) failedRequests.push(`${response.status()} ${response.url()}`);
+    });
     await page.goto(url);
     await page.waitForSelector('body[data-ready="1"]');
   } catch (error) {
@@ -44,7 +48,7 @@ export async function openPlayground() {
     throw error;
   }
   return {
-    browser, page, url, pageErrors,
+    browser, page, url, pageErrors, failedRequests,
     // The site's server goes away, as the network would.
     stopServer() {
       server.close();
