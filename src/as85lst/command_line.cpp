@@ -121,7 +121,7 @@ std::string besideListing(const std::string& listing, const char* extension) {
 int convert(const Options& options, std::ostream& err) {
     const std::string& listingName = options.operands.front();
     Listing listing = readListing(platform::readWholeOrFail(listingName), listingName);
-    MemoryImage image = placeBytes(listing, options.force);
+    MemoryImage image = placeBytes(listing, options.force ? CountedErrors::Allow : CountedErrors::RefuseOrForce);
     std::uint16_t from = 0;
     if (options.command == "bin" && !image.bytes.empty()) {
         from = options.from.value_or(image.bytes.front().address);

@@ -18,7 +18,7 @@ std::string hexWord(std::uint16_t value) {
     return std::string(digits, sizeof digits);
 }
 
-MemoryImage placeBytes(const Listing& listing, bool allowErrors) {
+MemoryImage placeBytes(const Listing& listing, CountedErrors errors) {
     MemoryImage image;
     std::vector<std::optional<PlacedByte>> memory(AddressSpace);
     for (const BodyLine& line : listing.lines) {
@@ -50,11 +50,11 @@ MemoryImage placeBytes(const Listing& listing, bool allowErrors) {
             if (!cell) cell = PlacedByte{address, line.bytes[i], line.fileLine};
         }
     }
-    if (listing.errorCount != 0 && !allowErrors) {
+    if (listing.errorCount != 0 && errors != CountedErrors::Allow) {
         image.refusals.push_back(where(listing, listing.countFileLine) + "the listing counts " +
                                  std::to_string(listing.errorCount) +
-                                 " line(s) with an error letter: correct the source and assemble it again, "
-                                 "or pass --force");
+                                 " line(s) with an error letter: correct the source and assemble it again" +
+                                 (errors == CountedErrors::RefuseOrForce ? ", or pass --force" : ""));
     }
     for (const std::optional<PlacedByte>& cell : memory) {
         if (cell) image.bytes.push_back(*cell);

@@ -22,10 +22,15 @@ struct MemoryImage {
     std::vector<std::string> refusals;  // why the bytes cannot be loaded, each with its place; empty when they can
 };
 
+// What becomes of a listing whose trailer counts errors: refused, saying
+// that the command line's --force loads it anyway; refused where no such
+// option is (the page); or loaded.
+enum class CountedErrors { RefuseOrForce, Refuse, Allow };
+
 // Refuses bytes in the relocatable section, words marked relocatable or
-// external, a second byte at an address already used, and, unless
-// allowErrors, a listing whose trailer counts errors.
-MemoryImage placeBytes(const Listing& listing, bool allowErrors);
+// external, a second byte at an address already used, and a listing whose
+// trailer counts errors as errors says.
+MemoryImage placeBytes(const Listing& listing, CountedErrors errors);
 
 // An address as the listing shows it: four upper-case hex digits.
 std::string hexWord(std::uint16_t value);

@@ -25,7 +25,8 @@ ProgramImage loadListing(std::string_view content, const std::string& name, bool
     } catch (const as85lst::NotAListing& error) {
         throw LoadError(error.what());
     }
-    as85lst::MemoryImage placed = as85lst::placeBytes(listing, allowErrors);
+    const auto errors = allowErrors ? as85lst::CountedErrors::Allow : as85lst::CountedErrors::RefuseOrForce;
+    as85lst::MemoryImage placed = as85lst::placeBytes(listing, errors);
     if (!placed.refusals.empty()) {
         std::string message;
         for (const std::string& refusal : placed.refusals) {

@@ -24,7 +24,7 @@ std::vector<std::string> Session::load(const std::string& listing, std::optional
     try {
         const as85lst::Listing read = as85lst::readListing(listing, "listing");
         labels = as85lst::addressLabels(read);
-        image = as85lst::placeBytes(read, false);
+        image = as85lst::placeBytes(read, as85lst::CountedErrors::Refuse);
     } catch (const as85lst::NotAListing& notListing) {
         return {notListing.what()};
     }

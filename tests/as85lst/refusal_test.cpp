@@ -55,7 +55,8 @@ const Refusal ByteRefusals[] = {
      {}, "L.LST:4: a second byte at 0001, already placed by line 2: the location counter was set back"},
     {"errors_without_force",
      "\nU 0000 00               .BYTE Z\n                        .END\n\n     1 errors.\n\n",
-     {}, "L.LST:5: the listing counts 1 line(s) with an error letter"},
+     {}, "L.LST:5: the listing counts 1 line(s) with an error letter: correct the source and assemble it again, "
+         "or pass --force"},
     {"from_above_the_lowest_byte", Good, {"--from", "1"}, "L.LST:5: a byte at 0000, below the image's first address 0001"},
 };
 

@@ -125,7 +125,8 @@ TEST(Refusals, SayWhereAndWhyAndRunNothing) {
         "                        .END\r\n\r\n No errors.\r\n\r\n";
     // :01 0000 00 76 sums to 77H with its checksum 89H.
     const Refusal refusals[] = {
-        {"L.LST", WithError, {}, "L.LST:5: the listing counts 1 line(s) with an error letter"},
+        {"L.LST", WithError, {}, "L.LST:5: the listing counts 1 line(s) with an error letter: correct the source and "
+                                 "assemble it again, or pass --force"},
         {"L.LST", relocatable, {}, "L.LST:4: bytes at relocatable address 0000 ('\"' in column 7)"},
         {"P.HEX", "3E0176\r\n", {}, "P.HEX:1: not an as85 listing"},
         {"P.IHX", ":0100000076FF\r\n:00000001FF\r\n", {}, "P.IHX:1: wrong checksum"},

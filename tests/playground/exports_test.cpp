@@ -183,4 +183,14 @@ TEST(Exports, TheStackNamesEachCallAsTheListingDoes) {
     EXPECT_NE(stack.find("\"next\":\"FIRST: CALL OUTER\""), std::string::npos) << stack;
 }
 
+// The page has no command line: a listing with errors is refused with what
+// to do there, not with the command line's --force.
+TEST(Exports, AListingWithErrorsIsRefusedWithoutTheCommandLinesWayOut) {
+    ASSERT_EQ(pg_assemble("        JMP NOWHERE\n        .END\n", "BAD.ASM"), 0);
+    const std::string refused = pg_load(8085);
+    EXPECT_NE(refused.find("1 line(s) with an error letter: correct the source and assemble it again"),
+              std::string::npos) << refused;
+    EXPECT_EQ(refused.find("--force"), std::string::npos) << refused;
+}
+
 }  // namespace
