@@ -20,10 +20,10 @@ std::vector<std::string> Session::load(const std::string& listing, std::optional
     labels_.clear();
     simulator.breakpoints.clearAll();
     as85lst::MemoryImage image;
-    sim::Labels labels;
+    sim::Labels readLabels;
     try {
         const as85lst::Listing read = as85lst::readListing(listing, "listing");
-        labels = as85lst::addressLabels(read);
+        readLabels = as85lst::addressLabels(read);
         image = as85lst::placeBytes(read, as85lst::CountedErrors::Refuse);
     } catch (const as85lst::NotAListing& notListing) {
         return {notListing.what()};
@@ -37,7 +37,7 @@ std::vector<std::string> Session::load(const std::string& listing, std::optional
             lineOfAddress_[placed.address] = placed.fileLine;
         }
     }
-    labels_ = std::move(labels);
+    labels_ = std::move(readLabels);
     simulator.load(memory, start.value_or(image.bytes.empty() ? 0 : image.bytes.front().address));
     loaded_ = true;
     reset(model);
