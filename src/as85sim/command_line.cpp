@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -11,15 +14,19 @@
 #include <string_view>
 
 #include "as85sim/addresses.h"
+#include "as85sim/board_run.h"
 #include "as85sim/checks.h"
 #include "as85sim/debug_adapter.h"
 #include "as85sim/debugger.h"
 #include "as85sim/numbers.h"
 #include "as85sim/program_image.h"
 #include "as85sim/session.h"
+#include "boards/board_file.h"
+#include "boards/panel.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/terminal.h"
 
 #ifndef AS85SIM_VERSION
 #define AS85SIM_VERSION "unknown"
@@ -32,8 +39,24 @@ namespace {
 constexpr const char* Usage =
     "Usage: as85sim [OPTIONS] PROGRAM\n"
     "       as85sim --dap\n"
+    "       as85sim --board NAME|FILE [OPTIONS] [PROGRAM]\n"
     "Runs an 8085 or 8080 program: an as85 listing (.LST), Intel HEX, or a binary\n"
     "image, until HLT, a breakpoint or a limit, then shows the registers.\n"
+    "\n"
+    "Boards (the program, if any, runs from its start with the board around it;\n"
+    "without one the board starts at reset):\n"
+    "  --board NAME|FILE    sdk85, minimax85, lab, or a board file\n"
+    "  --show-board NAME    print a built-in board's file, to start one of your own\n"
+    "  --rom FILE[@ADDR]    a ROM image: Intel HEX, or binary at ADDR (default 0)\n"
+    "  --keys \"KEY ...\"     press the panel's keys in order: 0-9 A-F EXEC NEXT GO\n"
+    "                       SUBST EXAM STEP VECT RESET; each held 20 ms, 60 ms apart,\n"
+    "                       the first at 100 ms\n"
+    "  --idle S             once the keys and typed characters are all in, end\n"
+    "                       after S seconds with no output (default 1)\n"
+    "  --tty                a serial console on SID and SOD (sdk85, 110 baud)\n"
+    "  Checks: --expect display=\"  80 85\", --expect leds=00001111,\n"
+    "  --set switches=10100000 (bit 7 first). --irq takes LINE@T with T in\n"
+    "  T-states, or in time with s, ms or us (TRAP@20ms).\n"
     "\n"
     "Loading:\n"
     "  --cpu 8085|8080      the processor (default 8085)\n"
@@ -61,6 +84,8 @@ constexpr const char* Usage =
     "  --dump ADDR-ADDR     show memory after the run\n"
     "  -q, --quiet          no summary at the end\n"
     "  --stats              end standard error with \"instructions N, T-states M\"\n"
+    "                       (a board adds the panel and the time at its clock to\n"
+    "                       the summary)\n"
     "\n"
     "Checking:\n"
     "  --set Q=V[,V...]     before the run: A=5, HL=2050, 2050=12,34, CY=1\n"
@@ -103,6 +128,13 @@ struct Options {
     std::vector<std::string> settings;
     std::vector<std::string> expectations;
     bool interactive = false;
+    std::optional<std::string> board;
+    std::vector<RomImage> roms;
+    std::optional<std::string> keys;
+    double idleSeconds = 1.0;
+    bool tty = false;
+    std::vector<std::string> boardIrqs;  // read once the board's clock is known
+    std::optional<std::string> showBoard;
 };
 
 std::uint32_t number(std::string_view text, std::uint32_t max, const std::string& option) {
@@ -143,6 +175,57 @@ sim::Interrupt readInterrupt(const std::string& text, sim::Model model) {
     return *interrupt;
 }
 
+// --rom FILE[@ADDR]
+RomImage readRom(const std::string& text) {
+    const std::size_t at = text.rfind('@');
+    if (at == std::string::npos) return {text, std::nullopt};
+    return {text.substr(0, at), static_cast<std::uint16_t>(number(text.substr(at + 1), 0xFFFF, "--rom's address"))};
+}
+
+// --idle S: seconds, a decimal number.
+double readSeconds(const std::string& text) {
+    std::size_t used = 0;
+    double seconds = -1;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty() || !(seconds > 0) || seconds > 1e6) {
+        throw UsageError("--idle takes seconds above 0 (0.5, 2), not '" + text + "'");
+    }
+    return seconds;
+}
+
+// LINE@T with T in T-states or, on a board, in time: 20ms, 1.5s, 300us.
+sim::Interrupt readBoardInterrupt(const std::string& text, sim::Model model, std::uint64_t clockHz) {
+    const std::size_t at = text.rfind('@');
+    std::string when = at == std::string::npos ? "" : text.substr(at + 1);
+    double scale = 0;
+    for (const auto& [suffix, factor] : {std::pair{"us", 1e-6}, std::pair{"ms", 1e-3}, std::pair{"s", 1.0}}) {
+        const std::string unit = suffix;
+        if (when.size() > unit.size() && when.compare(when.size() - unit.size(), unit.size(), unit) == 0) {
+            when.resize(when.size() - unit.size());
+            scale = factor;
+            break;
+        }
+    }
+    if (scale == 0) return readInterrupt(text, model);
+    std::size_t used = 0;
+    double count = -1;
+    try {
+        count = std::stod(when, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != when.size() || !(count >= 0) || count > 1e9) {
+        throw UsageError("--irq takes LINE@TIME, TIME in T-states or with s, ms or us; not '" + text + "'");
+    }
+    sim::Interrupt interrupt = readInterrupt(text.substr(0, at) + "@0", model);
+    interrupt.at = static_cast<std::uint64_t>(std::llround(count * scale * static_cast<double>(clockHz)));
+    return interrupt;
+}
+
 // --max-cycles N|none
 std::uint64_t readCycleLimit(const std::string& text) {
     std::optional<std::uint64_t> count = text == "none" ? std::optional(NoCycleLimit) : readCount(text, UINT64_MAX);
@@ -174,6 +257,12 @@ std::vector<platform::Option> optionTable(Options& o, std::optional<std::string>
         {{"--set"}, true, add(o.settings)},
         {{"--expect"}, true, add(o.expectations)},
         {{"-i", "--interactive"}, false, flag(o.interactive)},
+        {{"--board"}, true, [&o](Value v) { o.board = v; }},
+        {{"--rom"}, true, [&o](Value v) { o.roms.push_back(readRom(v)); }},
+        {{"--keys"}, true, [&o](Value v) { o.keys = o.keys ? *o.keys + " " + v : v; }},
+        {{"--idle"}, true, [&o](Value v) { o.idleSeconds = readSeconds(v); }},
+        {{"--tty"}, false, flag(o.tty)},
+        {{"--show-board"}, true, [&o](Value v) { o.showBoard = v; }},
     };
 }
 
@@ -184,6 +273,16 @@ Options parseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> operands = platform::scanCommandLine(args, optionTable(options, cpu, irqs));
     if (cpu && *cpu != "8085" && *cpu != "8080") throw UsageError("--cpu takes 8085 or 8080, not '" + *cpu + "'");
     if (cpu == "8080") options.model = sim::Model::I8080;
+    if (options.showBoard) return options;
+    if (options.board) {
+        if (cpu) throw UsageError("--cpu: the board names its processor");
+        if (options.cpm) throw UsageError("--cpm and --board do not go together");
+        options.boardIrqs = irqs;
+        if (operands.size() > 1) throw UsageError("one program at a time");
+        if (!operands.empty()) options.program = operands.front();
+        return options;
+    }
+    if (!options.roms.empty() || options.keys || options.tty) throw UsageError("--rom, --keys and --tty need --board");
     for (const std::string& irq : irqs) options.interrupts.push_back(readInterrupt(irq, options.model));
     if (operands.size() != 1) throw UsageError(operands.empty() ? "no program given" : "one program at a time");
     options.program = operands.front();
@@ -253,6 +352,7 @@ std::string endingText(sim::Ending ending, const Session& session) {
         }
         case sim::Ending::Budget:
             return "Stopped: " + std::to_string(session.settings().maxCycles) + " T-states reached (--max-cycles).";
+        case sim::Ending::Idle:
         case sim::Ending::Returned:
         case sim::Ending::Stepped: break;
     }
@@ -313,8 +413,64 @@ int statusOf(const Options& options, std::optional<sim::Ending> ending, const st
     return status;
 }
 
-int simulate(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    const ProgramImage image = load(options);
+// A board's part of the command line: its spec, the checks of its panel
+// (taken out of the --expect and --set lists), and the interrupts timed by
+// its clock.
+struct BoardPlan {
+    boards::BoardSpec spec;
+    std::vector<PanelCheck> expectations;
+    std::vector<PanelCheck> settings;
+    std::vector<std::string> keys;
+};
+
+std::optional<BoardPlan> boardPlanFor(Options& options) {
+    if (!options.board) return std::nullopt;
+    BoardPlan plan{boardNamed(*options.board), {}, {}, {}};
+    options.model = plan.spec.model;
+    for (const std::string& irq : options.boardIrqs) {
+        options.interrupts.push_back(readBoardInterrupt(irq, options.model, plan.spec.clockHz));
+    }
+    const auto takePanelChecks = [](std::vector<std::string>& texts, std::vector<PanelCheck>& checks) {
+        std::vector<std::string> rest;
+        for (const std::string& text : texts) {
+            if (std::optional<PanelCheck> check = panelCheck(text)) checks.push_back(*check);
+            else rest.push_back(text);
+        }
+        texts = rest;
+    };
+    takePanelChecks(options.expectations, plan.expectations);
+    takePanelChecks(options.settings, plan.settings);
+    for (const PanelCheck& check : plan.expectations) {
+        if (check.part == "switches") throw UsageError("--expect " + check.text + ": switches are set, not expected");
+    }
+    for (const PanelCheck& check : plan.settings) {
+        if (check.part != "switches") throw UsageError("--set " + check.text + ": only switches are set on the panel");
+    }
+    if (options.keys) {
+        plan.keys = boards::keyNames(*options.keys);
+        if (std::optional<std::string> unknown = boards::Board::unknownKey(plan.spec, plan.keys)) {
+            std::string known;
+            for (const boards::KeySpec& key : plan.spec.panel.keys) known += " " + key.name;
+            throw UsageError("--keys: board " + plan.spec.name + " has no key " + *unknown +
+                             (known.empty() ? " (it has no keys)" : "; its keys:" + known));
+        }
+    }
+    return plan;
+}
+
+std::string clockText(std::uint64_t tStates, std::uint64_t clockHz) {
+    char text[64];
+    (void)std::snprintf(text, sizeof text, "%.6f s at %g MHz", static_cast<double>(tStates) / static_cast<double>(clockHz),
+                        static_cast<double>(clockHz) / 1e6);
+    return text;
+}
+
+int simulate(Options options, std::istream& in, std::ostream& out, std::ostream& err) {
+    const std::optional<BoardPlan> boardPlan = boardPlanFor(options);
+    std::optional<ProgramImage> program;
+    if (!options.program.empty()) program = load(options);
+    const ProgramImage image =
+        boardPlan ? boardMemory(boardPlan->spec, *options.board, options.roms, program) : *program;
     const Plan plan = planFor(options, image);
 
     platform::FileWriter logWriter;
@@ -338,24 +494,71 @@ int simulate(const Options& options, std::istream& in, std::ostream& out, std::o
     for (const std::string& text : options.breaks) session->breakpoints.set(address(text, image, plan.start, "--break"));
     CheckedState state = checkedState(*session);
 
+    // The console reads the standard input, unless the debugger does or
+    // the keyboard is read key by key.
+    const bool atTheKeyboard = options.tty && !options.interactive && &in == &std::cin && platform::standardInputIsTerminal();
+    std::istringstream noInput;
+    HostConsole console(options.interactive || atTheKeyboard ? noInput : in, out);
+    std::unique_ptr<boards::Board> board;
+    if (boardPlan) {
+        try {
+            board = std::make_unique<boards::Board>(boardPlan->spec, session->simulator, options.tty);
+        } catch (const boards::BoardError& error) {
+            throw LoadError(*options.board + ": " + error.what());
+        }
+        board->setConsole(&console);
+        for (const PanelCheck& setting : boardPlan->settings) {
+            if (!applyPanelSetting(setting, *board)) {
+                throw UsageError("--set " + setting.text + ": switches take eight binary digits, bit 7 first");
+            }
+        }
+        board->pressKeys(boardPlan->keys);
+        if (!atTheKeyboard) board->endWhenIdle(board->tStates(options.idleSeconds));
+    }
+
     std::optional<sim::Ending> ending;
+    bool left = false;
     if (options.interactive) {
         debug(*session, in, out);
+    } else if (atTheKeyboard && board) {
+        err << "as85sim: board " << board->spec().name << " at the keyboard; Ctrl-] leaves\n";
+        ending = runAtTheKeyboard(session->simulator, *board, options.maxCycles);
+        left = !ending;
     } else {
         ending = session->run();
     }
-    if (session->consoleMidLine()) out << '\n';
+    if (session->consoleMidLine() || console.midLine()) out << '\n';
     if (!options.quiet) {
-        if (ending) out << endingText(*ending, *session) << '\n';
+        if (left) {
+            out << "Left: Ctrl-] typed.\n";
+        } else if (ending == sim::Ending::Idle) {
+            char seconds[32];
+            (void)std::snprintf(seconds, sizeof seconds, "%g", options.idleSeconds);
+            out << "Ended: the scripted input is all in and the board was quiet for " << seconds << " s.\n";
+        } else if (ending) {
+            out << endingText(*ending, *session) << '\n';
+        }
         out << "PC=" << hex4(session->machine.cpu.pc) << ' ' << session->registers() << '\n'
-            << session->machine.instructions << " instructions, " << session->machine.tStates << " T-states\n";
+            << session->machine.instructions << " instructions, " << session->machine.tStates << " T-states";
+        if (board) out << ", " << clockText(session->machine.tStates, board->spec().clockHz);
+        out << '\n';
+        if (board && board->hasDisplay()) out << "display: " << board->display() << '\n';
+        if (board && board->hasLeds()) out << "leds: " << board->leds() << '\n';
     }
     for (auto [first, last] : plan.dumps) out << hexDump(session->machine, first, last);
     if (options.log) {
         if (platform::FileError error = logWriter.close()) throw FileError(error.describe());
     }
 
-    const int status = statusOf(options, ending, plan.expectations, state, err);
+    int status = statusOf(options, ending, plan.expectations, state, err);
+    if (boardPlan) {
+        for (const PanelCheck& expectation : boardPlan->expectations) {
+            const std::string failure = failedPanelCheck(expectation, *board);
+            if (failure.empty()) continue;
+            err << "as85sim: " << (options.program.empty() ? *options.board : options.program) << ": " << failure << '\n';
+            if (status == ExitOk) status = ExitExpectation;
+        }
+    }
     if (options.stats) {
         err << "instructions " << session->machine.instructions << ", T-states " << session->machine.tStates << '\n';
     }
@@ -375,7 +578,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             if (args.size() != 1) throw UsageError("--dap takes no operands or other options: the launch request gives them");
             return serveDebugAdapter(in, out);
         }
-        return simulate(parseOptions(args), in, out, err);
+        Options options = parseOptions(args);
+        if (options.showBoard) {
+            const std::string_view text = boards::builtinBoardText(*options.showBoard);
+            if (text.empty()) throw UsageError("--show-board takes sdk85, minimax85 or lab, not '" + *options.showBoard + "'");
+            out << text;
+            return ExitOk;
+        }
+        return simulate(std::move(options), in, out, err);
     } catch (const UsageError& error) {
         err << "as85sim: " << error.what() << "\nTry 'as85sim --help'.\n";
     } catch (const LoadError& error) {

@@ -218,6 +218,7 @@ void Debugger::report(sim::Ending ending) {
             break;
         case sim::Ending::CpmExit: out_ << "the program returned to CP/M\n"; break;
         case sim::Ending::Breakpoint: out_ << "breakpoint\n"; break;
+        case sim::Ending::Idle: out_ << "the keys are pressed and the board has been quiet since\n"; break;
         case sim::Ending::Budget:
             out_ << "cycle limit of " << session_.settings().maxCycles << " T-states reached\n";
             return;

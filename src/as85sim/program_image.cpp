@@ -13,6 +13,7 @@ namespace {
 
 void place(ProgramImage& image, std::uint16_t address, std::uint8_t value) {
     image.memory[address] = value;
+    image.loaded.set(address);
     if (!image.lowest || address < *image.lowest) image.lowest = address;
 }
 

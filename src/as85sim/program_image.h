@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -22,6 +23,7 @@ inline constexpr std::size_t MemorySize = 0x10000;
 
 struct ProgramImage {
     std::array<std::uint8_t, MemorySize> memory{};  // addresses no file fills hold 00
+    std::bitset<MemorySize> loaded;                // the addresses the file fills
     std::optional<std::uint16_t> lowest;           // the lowest address a byte was loaded at
     std::optional<std::uint16_t> start;            // where the file says the program starts
     std::string startUnreadable;                   // why a listing's .END operand gives no start, if it does not

@@ -46,6 +46,8 @@ public:
     // A character sent to RxD: characters come in one after another, each
     // taking its frame's time, from now or from the end of the one before.
     void receive(Byte character, std::uint64_t now);
+    // A character is on its way in on RxD (received and not yet assembled).
+    bool receiving() const { return receiving_ || !rxLine_.empty(); }
 
 private:
     void initialise();

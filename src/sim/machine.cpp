@@ -5,6 +5,8 @@
 // places cost nothing at run time.
 #include "sim/machine.h"
 
+#include <algorithm>
+
 #include "sim/opcodes.h"
 
 namespace sim {
@@ -226,7 +228,11 @@ void Machine::setIntr(bool level, Byte rstOpcode) {
     lookUp();
 }
 
-Word Machine::readWord(Word address) const {
+Word Machine::fetchWordAt(Word address) const {
+    return static_cast<Word>(fetch(address) | fetch(static_cast<Word>(address + 1)) << 8);
+}
+
+Word Machine::readWord(Word address) {
     return static_cast<Word>(read(address) | read(static_cast<Word>(address + 1)) << 8);
 }
 
@@ -236,7 +242,7 @@ void Machine::writeWord(Word address, Word value) {
 }
 
 Word Machine::fetchWord() {
-    const Word value = readWord(cpu.pc);
+    const Word value = fetchWordAt(cpu.pc);
     cpu.pc = static_cast<Word>(cpu.pc + 2);
     return value;
 }
@@ -247,7 +253,7 @@ void Machine::push(Word value) {
 }
 
 Word Machine::pop() {
-    const Word value = readWord(cpu.sp);
+    const Word value = fetchWordAt(cpu.sp);
     cpu.sp = static_cast<Word>(cpu.sp + 2);
     return value;
 }
@@ -257,8 +263,83 @@ void Machine::call(Word target) {
     cpu.pc = target;
 }
 
-Byte Machine::readPort(Byte port) { return input_(portContext_, port); }
-void Machine::writePort(Byte port, Byte value) { output_(portContext_, port, value); }
+// A chip's access may change its lines and its next event: the run looks
+// at both again after it.
+Byte Machine::readPort(Byte port) {
+    const PortChip& entry = portChips_[port];
+    if (entry.chip == nullptr) return input_(portContext_, port);
+    lookUp();
+    return entry.chip->read(port & entry.registerMask, tStates);
+}
+
+void Machine::writePort(Byte port, Byte value) {
+    const PortChip& entry = portChips_[port];
+    if (entry.chip == nullptr) {
+        output_(portContext_, port, value);
+        return;
+    }
+    lookUp();
+    entry.chip->write(port & entry.registerMask, value, tStates);
+}
+
+Byte Machine::readDevice(Word address) {
+    for (const MemoryChip& range : memoryChips_) {
+        if (address < range.first || address > range.last) continue;
+        lookUp();
+        return range.chip->read((address >> range.registerShift) & range.registerMask, tStates);
+    }
+    return memory_[address];
+}
+
+void Machine::writeDevice(Word address, Byte value) {
+    for (const MemoryChip& range : memoryChips_) {
+        if (address < range.first || address > range.last) continue;
+        lookUp();
+        range.chip->write((address >> range.registerShift) & range.registerMask, value, tStates);
+        return;
+    }
+}
+
+void Machine::attachPorts(devices::Device& chip, Byte first, Byte last, unsigned registerMask) {
+    for (unsigned port = first; port <= last; ++port) portChips_[port] = {&chip, registerMask};
+}
+
+void Machine::attachMemory(devices::Device& chip, Word first, Word last, unsigned registerShift,
+                           unsigned registerMask) {
+    memoryChips_.push_back({&chip, first, last, registerShift, registerMask});
+    for (unsigned page = first >> 8; page <= unsigned{last} >> 8; ++page) devicePages_[page] = true;
+    setReadOnly(first, last);
+}
+
+void Machine::addTimed(devices::Device& chip) {
+    if (std::find(timed_.begin(), timed_.end(), &chip) == timed_.end()) timed_.push_back(&chip);
+    lookUp();
+}
+
+void Machine::detachAll() {
+    portChips_.fill({});
+    for (const MemoryChip& range : memoryChips_) setReadOnly(range.first, range.last, false);
+    memoryChips_.clear();
+    devicePages_.fill(false);
+    timed_.clear();
+    vectorSource_ = nullptr;
+}
+
+void Machine::setVectorSource(VectorSource source, void* context) {
+    vectorSource_ = source;
+    vectorContext_ = context;
+}
+
+// The chips due are caught up first, then the next event is read from all
+// of them: a line from one chip may have moved another's.
+std::uint64_t Machine::catchUp() {
+    for (devices::Device* chip : timed_) {
+        if (chip->nextEvent() <= tStates) chip->advanceTo(tStates);
+    }
+    std::uint64_t next = devices::NoEvent;
+    for (const devices::Device* chip : timed_) next = std::min(next, chip->nextEvent());
+    return next;
+}
 
 // Priority: TRAP, RST 7.5, RST 6.5, RST 5.5, INTR. Only TRAP ignores IE and
 // the masks; EI holds the others back for one more instruction. Taking any
@@ -280,6 +361,19 @@ template <Model M> bool Machine::takeInterrupt() {
     } else if (M == Model::I8085 && cpu.rst55 && !(cpu.masks & MaskRst55)) {
         vector = 0x2C;
     } else if (cpu.intr) {
+        cpu.ie = false;
+        cpu.halted = false;
+        if (vectorSource_ != nullptr) {
+            // The controller's bytes are executed as the instruction: a CALL
+            // costs what CALL costs.
+            const std::array<Byte, 3> bytes = vectorSource_(vectorContext_);
+            const bool isCall = bytes[0] == 0xCD;
+            vector = isCall ? static_cast<Word>(bytes[1] | bytes[2] << 8) : static_cast<Word>(bytes[0] & 0x38);
+            call(vector);
+            tStates += states(M, isCall ? Byte{0xCD} : Byte{0xFF}, false);
+            if (acknowledge_ != nullptr) acknowledge_(acknowledgeContext_, vector);
+            return true;
+        }
         vector = cpu.intrOpcode & 0x38;
     } else {
         return false;
@@ -314,6 +408,7 @@ template <Model M> Event Machine::stepAs() {
 }
 
 Event Machine::step() {
+    if (!timed_.empty()) catchUp();
     return cpu.model == Model::I8080 ? stepAs<Model::I8080>() : stepAs<Model::I8085>();
 }
 
@@ -327,6 +422,9 @@ template <Model M, bool WithBreakpoints> Stop Machine::runAs(std::uint64_t budge
     bool first = true;
     for (;;) {
         if (returned_) return Stop::Returned;
+        // A timed chip's next event ends the stretch; its lines change there.
+        const std::uint64_t next = timed_.empty() ? devices::NoEvent : catchUp();
+        const std::uint64_t until = std::min(end, next);
         if (stopRequested_) {
             stopRequested_ = false;
             return Stop::Requested;
@@ -334,9 +432,13 @@ template <Model M, bool WithBreakpoints> Stop Machine::runAs(std::uint64_t budge
         if (tStates >= end) return Stop::Budget;
         if (WithBreakpoints && !first && breakpoints->has(cpu.pc) && !cpu.halted) return Stop::Breakpoint;
         first = false;
-        if (stepAs<M>() == Event::Halted) return Stop::Halted;
+        if (stepAs<M>() == Event::Halted) {
+            if (next == devices::NoEvent) return Stop::Halted;
+            tStates = std::max(tStates + 1, until);  // in HLT the time up to the next event passes at once
+            continue;
+        }
         const bool mayNeedLook = returned_ || stopRequested_ || cpu.halted || cpu.eiDelay || interruptDue<M>();
-        straightUntil_ = mayNeedLook ? 0 : end;
+        straightUntil_ = mayNeedLook ? 0 : until;
         while (tStates < straightUntil_) {
             if (WithBreakpoints && breakpoints->has(cpu.pc)) break;
             executeNext<M>();
@@ -366,7 +468,7 @@ Stop Machine::run(std::uint64_t tStateBudget, const Breakpoints* breakpoints) {
     SIM_CASE((h) + 0xF)
 
 template <Model M> [[gnu::always_inline]] inline void Machine::executeNext() {
-    const Byte opcode = read(cpu.pc);
+    const Byte opcode = fetch(cpu.pc);
     cpu.pc = static_cast<Word>(cpu.pc + 1);
     ++instructions;
     switch (opcode) {
@@ -433,7 +535,7 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
         break;
 
     case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x36: case 0x3E:  // MVI
-        setReg((opcode >> 3) & 7, read(c.pc));
+        setReg((opcode >> 3) & 7, fetch(c.pc));
         c.pc = static_cast<Word>(c.pc + 1);
         break;
 
@@ -483,14 +585,14 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
     case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBE: case 0xBF:
         subtract<M>(c, reg(opcode & 7), 0);
         break;
-    case 0xC6: add<M>(c, read(c.pc++), 0); break;                         // ADI
-    case 0xCE: add<M>(c, read(c.pc++), c.f & FlagCY); break;              // ACI
-    case 0xD6: c.a = subtract<M>(c, read(c.pc++), 0); break;              // SUI
-    case 0xDE: c.a = subtract<M>(c, read(c.pc++), c.f & FlagCY); break;   // SBI
-    case 0xE6: andA<M>(c, read(c.pc++)); break;                           // ANI
-    case 0xEE: logicResult<M>(c, c.a ^ read(c.pc++)); break;              // XRI
-    case 0xF6: logicResult<M>(c, c.a | read(c.pc++)); break;              // ORI
-    case 0xFE: subtract<M>(c, read(c.pc++), 0); break;                    // CPI
+    case 0xC6: add<M>(c, fetch(c.pc++), 0); break;                         // ADI
+    case 0xCE: add<M>(c, fetch(c.pc++), c.f & FlagCY); break;              // ACI
+    case 0xD6: c.a = subtract<M>(c, fetch(c.pc++), 0); break;              // SUI
+    case 0xDE: c.a = subtract<M>(c, fetch(c.pc++), c.f & FlagCY); break;   // SBI
+    case 0xE6: andA<M>(c, fetch(c.pc++)); break;                           // ANI
+    case 0xEE: logicResult<M>(c, c.a ^ fetch(c.pc++)); break;              // XRI
+    case 0xF6: logicResult<M>(c, c.a | fetch(c.pc++)); break;              // ORI
+    case 0xFE: subtract<M>(c, fetch(c.pc++), 0); break;                    // CPI
 
     case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x34: case 0x3C:  // INR
         setReg((opcode >> 3) & 7, increment<M>(c, reg((opcode >> 3) & 7)));
@@ -612,15 +714,15 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
         break;
     }
     case 0xE3: {  // XTHL
-        const Word top = readWord(c.sp);
+        const Word top = fetchWordAt(c.sp);
         writeWord(c.sp, c.hl());
         c.setHl(top);
         break;
     }
     case 0xF9: c.sp = c.hl(); break;  // SPHL
 
-    case 0xDB: c.a = readPort(read(c.pc++)); break;  // IN
-    case 0xD3: writePort(read(c.pc++), c.a); break;  // OUT
+    case 0xDB: c.a = readPort(fetch(c.pc++)); break;  // IN
+    case 0xD3: writePort(fetch(c.pc++), c.a); break;  // OUT
 
     case 0xFB:  // EI: interrupts are taken again after the next instruction
         c.ie = true;
@@ -680,8 +782,8 @@ template <Model M, int Op> [[gnu::always_inline]] inline void Machine::execute()
         c.f = static_cast<Byte>((c.f & ~(FlagCY | FlagV)) | (de >> 15) | (v ? FlagV : 0));
         break;
     }
-    case 0x28: c.setDe(static_cast<Word>(c.hl() + read(c.pc++))); break;  // LDHI: DE = HL + byte
-    case 0x38: c.setDe(static_cast<Word>(c.sp + read(c.pc++))); break;    // LDSI: DE = SP + byte
+    case 0x28: c.setDe(static_cast<Word>(c.hl() + fetch(c.pc++))); break;  // LDHI: DE = HL + byte
+    case 0x38: c.setDe(static_cast<Word>(c.sp + fetch(c.pc++))); break;    // LDSI: DE = SP + byte
     case 0xCB:  // RSTV: RST 8 (to 0040H) when V is set
         if (c.f & FlagV) {
             call(0x40);

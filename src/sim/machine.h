@@ -1,6 +1,8 @@
 // A machine around the processor: 64 KiB of memory of which ranges can be
 // read-only, 256 input and 256 output ports served by callbacks, the serial
-// lines, the interrupt inputs, and the counters of T-states and instructions.
+// lines, the interrupt inputs, the counters of T-states and instructions,
+// and the bus: chips (devices::Device) at ports and at memory ranges, and
+// the chips whose clocks run on their own, whose next events end the runs.
 //
 // How to drive it:
 //   sim::Machine m(sim::Model::I8085);        // reset state, memory zero
@@ -12,16 +14,30 @@
 // raised through trap(), rst75(), setRst65(), setRst55(), setIntr(), between
 // calls or from a port callback; they are taken before the next
 // instruction, by step() and run() alike. A port callback may call
-// requestStop() to end run() after the current instruction. In HLT no time passes by itself: step() and run() report
-// Halted, and a driver that lets time pass (waiting for an interrupt it
-// will raise at a later T-state) adds it to tStates. Nothing is allocated
-// while instructions run.
+// requestStop() to end run() after the current instruction. In HLT no time
+// passes by itself unless a timed chip has an event to come: step() and
+// run() report Halted, and a driver that lets time pass (waiting for an
+// interrupt it will raise at a later T-state) adds it to tStates. Nothing
+// is allocated while instructions run.
+//
+// The bus, as a board wires it:
+//   m.attachPorts(riot, 0x20, 0x27, 7);       // OUT 21H writes register 1
+//   m.attachMemory(kdc, 0x1800, 0x19FF, 8, 1); // 1900H is register 1 (A8)
+//   m.addTimed(riot);                          // its TIMER OUT is wired
+// A port no chip holds goes to the callbacks. Instruction fetches and the
+// stack see plain memory; the data reads and writes of instructions reach a
+// chip's range. A timed chip is caught up (advanceTo) once the machine's
+// T-states reach its nextEvent(), at the end of the instruction during
+// which it fell, so that the lines it drives are seen before the next one,
+// as the processor samples its interrupt inputs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "devices/device.h"
 #include "sim/cpu.h"
 
 namespace sim {
@@ -38,6 +54,9 @@ using SerialHandler = void (*)(void* context, bool level);
 // Told of each interrupt the processor takes, with its vector, once the
 // return address is pushed: a device holding a level line drops it here.
 using AcknowledgeHandler = void (*)(void* context, Word vector);
+// The three bytes an interrupt controller puts on the bus for INTR's
+// acknowledge cycles: a CALL (CDH) and its address, or an RST in the first.
+using VectorSource = std::array<Byte, 3> (*)(void* context);
 
 // What one step did.
 enum class Event : std::uint8_t {
@@ -113,6 +132,21 @@ public:
     void setAcknowledge(AcknowledgeHandler handler, void* context);
     void setSid(bool level) { cpu.sid = level; }
 
+    // The bus. Port p of first..last reaches register (p & registerMask) of
+    // the chip; address a of first..last register ((a >> registerShift) &
+    // registerMask), and the processor's writes there no longer reach
+    // memory. detachAll leaves a machine with no chip, as constructed.
+    void attachPorts(devices::Device& chip, Byte first, Byte last, unsigned registerMask);
+    void attachMemory(devices::Device& chip, Word first, Word last, unsigned registerShift, unsigned registerMask);
+    void addTimed(devices::Device& chip);
+    void detachAll();
+    // Catches up each timed chip whose event is due; returns the T-state of
+    // the next event of any of them (devices::NoEvent when none is to come).
+    std::uint64_t catchUp();
+    // With a source, INTR takes the bytes it gives in place of the RST of
+    // setIntr: an 8259 on INTR.
+    void setVectorSource(VectorSource source, void* context);
+
     // Interrupt inputs. On the 8080 only INTR exists: the others are ignored.
     void trap();                   // a rising edge on TRAP
     void rst75();                  // a rising edge on RST 7.5: sets its latch
@@ -167,11 +201,24 @@ private:
         }
     }
 
-    Byte read(Word address) const { return memory_[address]; }
-    void write(Word address, Byte value) {
-        if (!isReadOnly(address)) memory_[address] = value;
+    // Opcodes, immediates and the stack: plain memory.
+    Byte fetch(Word address) const { return memory_[address]; }
+    Word fetchWordAt(Word address) const;
+    // An instruction's data: a page that holds a chip takes the long way.
+    Byte read(Word address) {
+        if (devicePages_[address >> 8]) [[unlikely]] return readDevice(address);
+        return memory_[address];
     }
-    Word readWord(Word address) const;
+    void write(Word address, Byte value) {
+        if (isReadOnly(address)) [[unlikely]] {
+            if (devicePages_[address >> 8]) writeDevice(address, value);
+            return;
+        }
+        memory_[address] = value;
+    }
+    Byte readDevice(Word address);
+    void writeDevice(Word address, Byte value);
+    Word readWord(Word address);
     void writeWord(Word address, Word value);
     Word fetchWord();
     void push(Word value);
@@ -182,6 +229,24 @@ private:
 
     std::array<Byte, MemorySize> memory_{};
     std::array<std::uint64_t, MemorySize / 64> readOnly_{};
+
+    struct PortChip {
+        devices::Device* chip = nullptr;
+        unsigned registerMask = 0;
+    };
+    struct MemoryChip {
+        devices::Device* chip;
+        Word first;
+        Word last;
+        unsigned registerShift;
+        unsigned registerMask;
+    };
+    std::array<PortChip, PortCount> portChips_{};
+    std::vector<MemoryChip> memoryChips_;
+    std::array<bool, MemorySize / 256> devicePages_{};  // a chip's range touches the page
+    std::vector<devices::Device*> timed_;
+    VectorSource vectorSource_ = nullptr;
+    void* vectorContext_ = nullptr;
     InputHandler input_ = nullptr;
     OutputHandler output_ = nullptr;
     void* portContext_ = nullptr;

@@ -57,6 +57,8 @@ void Session::restart(Model model) {
     sodLevel_ = false;
     cpmExit_ = false;
     forgetUnfinished();
+    ended_ = false;
+    raisedRst65_ = raisedRst55_ = raisedIntr_ = false;
 }
 
 void Session::resetProcessor() {
@@ -78,9 +80,9 @@ void Session::raise(const Interrupt& interrupt) {
     switch (interrupt.line) {
         case Line::Trap: machine.trap(); break;
         case Line::Rst75: machine.rst75(); break;
-        case Line::Rst65: machine.setRst65(true); break;
-        case Line::Rst55: machine.setRst55(true); break;
-        case Line::Intr: machine.setIntr(true, static_cast<Byte>(0xC7 | interrupt.rst << 3)); break;
+        case Line::Rst65: machine.setRst65(raisedRst65_ = true); break;
+        case Line::Rst55: machine.setRst55(raisedRst55_ = true); break;
+        case Line::Intr: machine.setIntr(raisedIntr_ = true, static_cast<Byte>(0xC7 | interrupt.rst << 3)); break;
     }
 }
 
@@ -92,9 +94,16 @@ void Session::raiseDue() {
 
 // The level lines are held until the processor takes them.
 void Session::acknowledged(Word vector) {
-    if (vector == Rst65Vector) machine.setRst65(false);
-    else if (vector == Rst55Vector) machine.setRst55(false);
-    else if (machine.cpu.intr && vector == (machine.cpu.intrOpcode & 0x38)) machine.setIntr(false);
+    if (vector == Rst65Vector && raisedRst65_) machine.setRst65(raisedRst65_ = false);
+    else if (vector == Rst55Vector && raisedRst55_) machine.setRst55(raisedRst55_ = false);
+    else if (raisedIntr_ && machine.cpu.intr && vector == (machine.cpu.intrOpcode & 0x38)) {
+        machine.setIntr(raisedIntr_ = false);
+    }
+}
+
+void Session::endRun() {
+    ended_ = true;
+    machine.requestStop();
 }
 
 std::uint64_t Session::untilNextEvent(std::uint64_t end) const {
@@ -102,11 +111,13 @@ std::uint64_t Session::untilNextEvent(std::uint64_t end) const {
     return end;
 }
 
-// In HLT time passes until the next interrupt that is still to come; false
-// when none is.
+// In HLT time passes until the next interrupt that is still to come or the
+// next event of a chip; false when neither is.
 bool Session::waitInHalt() {
-    if (nextScheduled_ == scheduled_.size()) return false;
-    machine.tStates = std::max(machine.tStates, scheduled_[nextScheduled_].at);
+    std::uint64_t next = machine.catchUp();
+    if (nextScheduled_ < scheduled_.size()) next = std::min(next, scheduled_[nextScheduled_].at);
+    if (next == devices::NoEvent) return false;
+    machine.tStates = std::max(machine.tStates, next);
     return true;
 }
 
@@ -152,7 +163,7 @@ void Session::bdos() {
     }
 }
 
-std::optional<Ending> Session::stepOne() {
+std::optional<Ending> Session::stepOne(std::uint64_t end) {
     for (;;) {
         raiseDue();
         const Word at = machine.cpu.pc;
@@ -160,11 +171,14 @@ std::optional<Ending> Session::stepOne() {
                                            machine.peek(static_cast<Word>(at + 2))};
         const Event event = machine.step();
         if (event == Event::Halted) {
+            // A chip's events may come forever without waking the processor.
+            if (machine.tStates >= end) return Ending::Budget;
             if (waitInHalt()) continue;
             return Ending::Halted;
         }
         if (tracer_ != nullptr) tracer_->instruction(at, bytes, event);
         if (cpmExit_) return Ending::CpmExit;
+        if (ended_) return Ending::Idle;
         return std::nullopt;
     }
 }
@@ -210,7 +224,7 @@ Ending Session::runUntil(std::uint64_t budget, std::optional<Return> back) {
         if (machine.tStates >= end) break;
         mayStop = true;
         if (tracer_ != nullptr) {
-            if (std::optional<Ending> stop = stepOne()) {
+            if (std::optional<Ending> stop = stepOne(end)) {
                 ending = *stop;
                 break;
             }
@@ -228,6 +242,10 @@ Ending Session::runUntil(std::uint64_t budget, std::optional<Return> back) {
         }
         if (stop == Stop::Returned) {
             ending = Ending::Returned;
+            break;
+        }
+        if (ended_) {
+            ending = Ending::Idle;
             break;
         }
         if (stop == Stop::Halted && !waitInHalt()) {

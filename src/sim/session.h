@@ -14,6 +14,8 @@
 // A run goes at the core's own speed: it leaves Machine::run only at a
 // scheduled interrupt's T-state, a breakpoint, HLT, or when a port it
 // serves asks to stop. Only a tracer makes it go an instruction at a time.
+// A board (src/boards/) puts its chips on the machine's bus; in HLT time
+// then passes up to the next event of a chip as well.
 #pragma once
 
 #include <array>
@@ -41,6 +43,7 @@ enum class Ending : Byte {
     Returned,    // step over or run to return: back from the routine
     Budget,      // the T-states given to the call are spent
     CpmExit,     // CP/M mode: the program jumped to 0000H or called BDOS function 0
+    Idle,        // a board ended it: its scripted input all delivered, and quiet since
 };
 
 // The stubs that hand CP/M's BDOS to the host: OUT 0 at 0000H ends the
@@ -144,6 +147,10 @@ public:
 
     bool cpm() const { return cpm_; }
 
+    // Ends the run after the current instruction with Ending::Idle: a
+    // board's call, from a chip's event.
+    void endRun();
+
     // Hooks of the machine's callbacks; not for front ends.
     Byte portInput(Byte port) { return listener_->input(port); }
     void portOutput(Byte port, Byte value);
@@ -159,7 +166,9 @@ private:
     Ending runUntil(std::uint64_t budget, std::optional<Return> back);
     Ending runToReturnAbove(Word sp, std::uint64_t budget);
     void forgetUnfinished();
-    std::optional<Ending> stepOne();
+    // One instruction, or an interrupt taken; in HLT, time passes to the
+    // next event until one comes, but not beyond end.
+    std::optional<Ending> stepOne(std::uint64_t end = UINT64_MAX);
     void raiseDue();
     std::uint64_t untilNextEvent(std::uint64_t end) const;
     bool waitInHalt();
@@ -175,6 +184,12 @@ private:
     Tracer* tracer_ = nullptr;
     bool sodLevel_ = false;  // the SOD latch is 0 after reset
     bool cpmExit_ = false;
+    bool ended_ = false;
+    // The level lines raised through raise(), which the session drops when
+    // the processor takes them; a board's chips hold and drop their own.
+    bool raisedRst65_ = false;
+    bool raisedRst55_ = false;
+    bool raisedIntr_ = false;
     std::array<bool, 256> bdosWarned_{};
     // The return a step over or run to return was heading for when its
     // budget ran out: a step over's place and stack, or the stack pointer a
