@@ -57,6 +57,10 @@ ProgramImage boardMemory(const boards::BoardSpec& spec, const std::string& board
     for (const boards::MemoryRange& range : spec.rom) {
         if (!range.image.empty()) lay(image, loadRom(folderOf(boardFile) + range.image, range.imageAt));
     }
+    if (roms.empty()) {
+        const std::span<const std::uint8_t> builtin = boards::builtinBoardRom(boardFile);
+        std::copy(builtin.begin(), builtin.end(), image.memory.begin());
+    }
     for (const RomImage& rom : roms) {
         const ProgramImage loaded = loadRom(rom.file, rom.at);
         for (std::uint32_t address = 0; address < MemorySize; ++address) {

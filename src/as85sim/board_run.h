@@ -26,7 +26,8 @@ struct RomImage {
 };
 
 // The board's memory: nothing, then the ROM images the board file names,
-// then those of --rom (each byte must fall in the board's ROM), then the
+// then those of --rom (each byte must fall in the board's ROM) or, with
+// none, a built-in board's own ROM (our monitor on sdk85), then the
 // program's bytes. The program's names and start stay.
 ProgramImage boardMemory(const boards::BoardSpec& spec, const std::string& boardFile, const std::vector<RomImage>& roms,
                          const std::optional<ProgramImage>& program);

@@ -194,12 +194,21 @@ private:
     bool ended_ = false;
 };
 
-// A terminal on SID and SOD; characters typed go out when the line is free.
+// A terminal on SID and SOD. A character typed from a script or a pipe
+// goes out as a person would type it: once the line is free and SOD has
+// been quiet for a character's time, so that a program that echoes has
+// echoed the one before.
 class Board::Terminal final : public devices::Device {
 public:
-    Terminal(Board& board, const devices::SerialFormat& format) : board_(board), line(format) {
-        line.connectReceiver([](void* self, Byte c) { static_cast<Terminal*>(self)->board_.consoleCharacter(c); },
-                             this);
+    Terminal(Board& board, const devices::SerialFormat& format)
+        : board_(board),
+          frame_((1 + format.dataBits + format.stopBits) * format.clockHz / format.baud),
+          line(format) {
+        line.connectReceiver([](void* self, Byte c) {
+            auto* terminal = static_cast<Terminal*>(self);
+            terminal->heard_ = terminal->board_.machine().tStates;
+            terminal->board_.consoleCharacter(c);
+        }, this);
     }
 
     void reset(std::uint64_t) override {}
@@ -207,19 +216,22 @@ public:
     void write(unsigned, Byte, std::uint64_t) override {}
     void advanceTo(std::uint64_t now) override {
         line.advanceTo(now);
-        if (line.sending() || inputEnded_) return;
+        if (!readyToType() || now < heard_ + frame_) return;
         std::optional<Byte> typed = board_.nextTyped();
         if (typed) line.type(*typed, now);
         else inputEnded_ = true;
     }
-    // With nothing on its way out, the next character is due at once.
     std::uint64_t nextEvent() const override {
-        return line.sending() || inputEnded_ ? line.nextEvent() : 0;
+        return readyToType() ? std::min(line.nextEvent(), heard_ + frame_) : line.nextEvent();
     }
     bool inputWaiting() const { return line.sending(); }
 
 private:
+    bool readyToType() const { return !inputEnded_ && !line.sending() && !line.receiving(); }
+
     Board& board_;
+    std::uint64_t frame_;      // T-states of one character on the line
+    std::uint64_t heard_ = 0;  // when the last character from SOD ended
     bool inputEnded_ = false;
 
 public:

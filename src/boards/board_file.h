@@ -2,6 +2,7 @@
 // format is in doc/boards.md); the built-in boards are such texts.
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,5 +24,8 @@ BoardSpec readBoardFile(std::string_view text, const std::string& name);
 std::vector<std::string> builtinBoardNames();
 // The text of a built-in board, or empty for another name.
 std::string_view builtinBoardText(std::string_view name);
+// The ROM a built-in board has when none is given, from 0000H: our own
+// monitor for sdk85; empty for the others.
+std::span<const sim::Byte> builtinBoardRom(std::string_view name);
 
 }  // namespace boards

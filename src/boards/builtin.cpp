@@ -2,6 +2,7 @@
 // all, and a teacher's own board file can start from a copy of one
 // (as85sim --show-board NAME prints it).
 #include "boards/board_file.h"
+#include "boards/builtin_rom.h"
 
 namespace boards {
 
@@ -160,6 +161,11 @@ std::string_view builtinBoardText(std::string_view name) {
     for (const Builtin& board : Builtins) {
         if (board.name == name) return board.text;
     }
+    return {};
+}
+
+std::span<const sim::Byte> builtinBoardRom(std::string_view name) {
+    if (name == "sdk85") return builtinMonitor();
     return {};
 }
 

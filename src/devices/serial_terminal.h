@@ -46,6 +46,8 @@ public:
     std::uint64_t nextEvent() const;
 
     bool sending() const { return sendingFrame_ || !typed_.empty(); }
+    // A frame is coming in on SOD.
+    bool receiving() const { return receivingFrame_; }
     unsigned framingErrors() const { return framingErrors_; }
 
 private:

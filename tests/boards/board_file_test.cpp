@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "boards/board_file.h"
+#include "program.h"
 
 namespace {
 
@@ -81,6 +82,23 @@ TEST(BoardFile, AFaultIsRefusedWithItsLine) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BuiltinRom, TheSdk85sIsOurMonitorAsTheAssemblerMakesIt) {
+    const as85sim::ProgramImage monitor = boardtest::assembled(as85test::readFile(EXAMPLES_DIR "/sdk85mon.asm"));
+    const std::span<const sim::Byte> rom = boards::builtinBoardRom("sdk85");
+    ASSERT_FALSE(rom.empty());
+    ASSERT_LE(rom.size(), 0x800u) << "the 8355 holds 2 KiB";
+    for (std::size_t at = 0; at < 0x800; ++at) {
+        const sim::Byte expected = monitor.loaded[at] ? monitor.memory[at] : 0xFF;  // gaps filled with FFH
+        if (at < rom.size()) ASSERT_EQ(rom[at], expected) << at;
+        else ASSERT_FALSE(monitor.loaded[at]) << "a byte of the monitor left out at " << at;
+    }
+    EXPECT_TRUE(boards::builtinBoardRom("minimax85").empty());
 }
 
 }  // namespace

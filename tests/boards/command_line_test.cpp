@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "support/assemble.h"
 
 using simtest::lines;
 using simtest::listingOf;
@@ -87,6 +88,25 @@ READY:  IN 09H
     auto run = runSim({"--board", "minimax85", listingOf(echo)}, "hi there\nok");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("hi there\rok\nEnded: the scripted input is all in", 0), 0u) << run.out;
+}
+
+TEST(BoardRun, ABoardFilesTerminalOnSidAndSodTakesPipedInputAsAPersonTypes) {
+    // examples/serial.asm bit-bangs 2400 baud, 8 data bits, 1 stop bit, at
+    // 3.072 MHz, and echoes what it reads; each character typed waits for
+    // the echo of the one before, or it would come while the program sends.
+    const std::string board = simtest::fileWith(R"(
+name = "serial kit"
+clock = 3072000
+[[ram]]
+range = [0x2000, 0x20FF]
+[console]
+serial = "sid-sod"
+baud = 2400
+stop-bits = 1
+)", "KIT.TOML");
+    auto run = runSim({"--board", board, listingOf(as85test::readFile(EXAMPLES_DIR "/serial.asm"))}, "ok\n!");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("8085 says hello\r\nok\r!\nEnded:", 0), 0u) << run.out;
 }
 
 TEST(BoardRun, TheLabsSwitchesAreSetAndItsLedsShownAndChecked) {
