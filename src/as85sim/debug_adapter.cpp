@@ -858,7 +858,8 @@ void Adapter::afterRun(sim::Ending ending) {
         case sim::Ending::Returned: stopped("step"); return;
         case sim::Ending::Budget:
         case sim::Ending::Halted:
-        case sim::Ending::CpmExit: programEnded(ending); return;
+        case sim::Ending::CpmExit:
+        case sim::Ending::Idle: programEnded(ending); return;
     }
 }
 
