@@ -24,10 +24,9 @@ ProgramImage loadRom(const std::string& file, std::optional<std::uint16_t> at) {
 }
 
 bool inRom(const boards::BoardSpec& spec, std::uint32_t address) {
-    for (const boards::MemoryRange& range : spec.rom) {
-        if (address >= range.first && address <= range.last) return true;
-    }
-    return false;
+    return std::any_of(spec.rom.begin(), spec.rom.end(), [address](const boards::MemoryRange& range) {
+        return address >= range.first && address <= range.last;
+    });
 }
 
 void lay(ProgramImage& into, const ProgramImage& from) {

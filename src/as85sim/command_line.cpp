@@ -128,11 +128,11 @@ struct Options {
     std::vector<std::string> settings;
     std::vector<std::string> expectations;
     bool interactive = false;
+    bool tty = false;
+    double idleSeconds = 1.0;
     std::optional<std::string> board;
     std::vector<RomImage> roms;
     std::optional<std::string> keys;
-    double idleSeconds = 1.0;
-    bool tty = false;
     std::vector<std::string> boardIrqs;  // read once the board's clock is known
     std::optional<std::string> showBoard;
 };
@@ -182,19 +182,27 @@ RomImage readRom(const std::string& text) {
     return {text.substr(0, at), static_cast<std::uint16_t>(number(text.substr(at + 1), 0xFFFF, "--rom's address"))};
 }
 
+// A number with a fraction (0.5, 2, 1e-3) and nothing after it; nullopt
+// for anything else, a negative number included.
+std::optional<double> readDecimal(const std::string& text) {
+    std::size_t used = 0;
+    double value = -1;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (used != text.size() || !(value >= 0)) return std::nullopt;
+    return value;
+}
+
 // --idle S: seconds, a decimal number.
 double readSeconds(const std::string& text) {
-    std::size_t used = 0;
-    double seconds = -1;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || text.empty() || !(seconds > 0) || seconds > 1e6) {
+    const std::optional<double> seconds = readDecimal(text);
+    if (!seconds || *seconds <= 0 || *seconds > 1e6) {
         throw UsageError("--idle takes seconds above 0 (0.5, 2), not '" + text + "'");
     }
-    return seconds;
+    return *seconds;
 }
 
 // LINE@T with T in T-states or, on a board, in time: 20ms, 1.5s, 300us.
@@ -211,18 +219,12 @@ sim::Interrupt readBoardInterrupt(const std::string& text, sim::Model model, std
         }
     }
     if (scale == 0) return readInterrupt(text, model);
-    std::size_t used = 0;
-    double count = -1;
-    try {
-        count = std::stod(when, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != when.size() || !(count >= 0) || count > 1e9) {
+    const std::optional<double> count = readDecimal(when);
+    if (!count || *count > 1e9) {
         throw UsageError("--irq takes LINE@TIME, TIME in T-states or with s, ms or us; not '" + text + "'");
     }
     sim::Interrupt interrupt = readInterrupt(text.substr(0, at) + "@0", model);
-    interrupt.at = static_cast<std::uint64_t>(std::llround(count * scale * static_cast<double>(clockHz)));
+    interrupt.at = static_cast<std::uint64_t>(std::llround(*count * scale * static_cast<double>(clockHz)));
     return interrupt;
 }
 
@@ -440,12 +442,15 @@ std::optional<BoardPlan> boardPlanFor(Options& options) {
     };
     takePanelChecks(options.expectations, plan.expectations);
     takePanelChecks(options.settings, plan.settings);
-    for (const PanelCheck& check : plan.expectations) {
-        if (check.part == "switches") throw UsageError("--expect " + check.text + ": switches are set, not expected");
+    const auto partIs = [](const char* part, bool is) {
+        return [part, is](const PanelCheck& check) { return (check.part == part) == is; };
+    };
+    const auto expected = std::find_if(plan.expectations.begin(), plan.expectations.end(), partIs("switches", true));
+    if (expected != plan.expectations.end()) {
+        throw UsageError("--expect " + expected->text + ": switches are set, not expected");
     }
-    for (const PanelCheck& check : plan.settings) {
-        if (check.part != "switches") throw UsageError("--set " + check.text + ": only switches are set on the panel");
-    }
+    const auto set = std::find_if(plan.settings.begin(), plan.settings.end(), partIs("switches", false));
+    if (set != plan.settings.end()) throw UsageError("--set " + set->text + ": only switches are set on the panel");
     if (options.keys) {
         plan.keys = boards::keyNames(*options.keys);
         if (std::optional<std::string> unknown = boards::Board::unknownKey(plan.spec, plan.keys)) {
@@ -507,10 +512,10 @@ int simulate(Options options, std::istream& in, std::ostream& out, std::ostream&
             throw LoadError(*options.board + ": " + error.what());
         }
         board->setConsole(&console);
-        for (const PanelCheck& setting : boardPlan->settings) {
-            if (!applyPanelSetting(setting, *board)) {
-                throw UsageError("--set " + setting.text + ": switches take eight binary digits, bit 7 first");
-            }
+        const auto refused = std::find_if(boardPlan->settings.begin(), boardPlan->settings.end(),
+                                          [&board](const PanelCheck& setting) { return !applyPanelSetting(setting, *board); });
+        if (refused != boardPlan->settings.end()) {
+            throw UsageError("--set " + refused->text + ": switches take eight binary digits, bit 7 first");
         }
         board->pressKeys(boardPlan->keys);
         if (!atTheKeyboard) board->endWhenIdle(board->tStates(options.idleSeconds));

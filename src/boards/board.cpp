@@ -257,8 +257,9 @@ Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spe
         kdc.setShift(false);
         kdc.setControl(false);
     }
-    for (const KeySpec& key : panel.keys) {
-        if (key.code && keypad_ == nullptr) throw BoardError("key " + key.name + " has a code and the board no keypad");
+    const auto coded = std::find_if(panel.keys.begin(), panel.keys.end(), [](const KeySpec& key) { return key.code; });
+    if (coded != panel.keys.end() && keypad_ == nullptr) {
+        throw BoardError("key " + coded->name + " has a code and the board no keypad");
     }
     for (const std::optional<PortRef>& port : {panel.leds, panel.switches}) {
         if (!port) continue;

@@ -102,8 +102,8 @@ public:
             const auto [first, last] = range(*ports, 0xFF, "ports");
             chip.ports = std::pair{static_cast<Byte>(first), static_cast<Byte>(last)};
         }
-        if (const toml::node* memory = t.get("memory")) {
-            const auto [first, last] = range(*memory, 0xFFFF, "memory");
+        if (const toml::node* addresses = t.get("memory")) {
+            const auto [first, last] = range(*addresses, 0xFFFF, "memory");
             chip.memory = std::pair{static_cast<Word>(first), static_cast<Word>(last)};
         }
         if (const toml::node* bit = t.get("register-bit")) chip.registerBit = static_cast<unsigned>(integer(*bit, 0, 15, "register-bit"));

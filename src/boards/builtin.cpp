@@ -4,6 +4,9 @@
 #include "boards/board_file.h"
 #include "boards/builtin_rom.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace boards {
 
 namespace {
@@ -152,16 +155,16 @@ constexpr Builtin Builtins[] = {{"sdk85", Sdk85}, {"minimax85", Minimax85}, {"la
 }  // namespace
 
 std::vector<std::string> builtinBoardNames() {
-    std::vector<std::string> names;
-    for (const Builtin& board : Builtins) names.emplace_back(board.name);
+    std::vector<std::string> names(std::size(Builtins));
+    std::transform(std::begin(Builtins), std::end(Builtins), names.begin(),
+                   [](const Builtin& board) { return std::string(board.name); });
     return names;
 }
 
 std::string_view builtinBoardText(std::string_view name) {
-    for (const Builtin& board : Builtins) {
-        if (board.name == name) return board.text;
-    }
-    return {};
+    const auto* board = std::find_if(std::begin(Builtins), std::end(Builtins),
+                                     [name](const Builtin& b) { return b.name == name; });
+    return board == std::end(Builtins) ? std::string_view{} : board->text;
 }
 
 std::span<const sim::Byte> builtinBoardRom(std::string_view name) {
