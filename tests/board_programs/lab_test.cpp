@@ -11,7 +11,7 @@ namespace {
 
 struct PanelAt {
     const char* example;
-    double seconds;  // the run stops here, well inside a phase
+    double seconds;  // the run stops here: inside a phase, or 10 ms from its edge
     const char* part;
     const char* shown;
     const char* why;
@@ -27,17 +27,23 @@ void PrintTo(const PanelAt& moment, std::ostream* out) { *out << moment.example 
 // 15360), the first 10 ms after the count is loaded.
 const PanelAt Moments[] = {
     {"traffic.asm", 2.5, "leds", "00100100", "north-south green, east-west red"},
+    {"traffic.asm", 4.99, "leds", "00100100", "still green just before 5.000 s"},
+    {"traffic.asm", 5.01, "leds", "01000100", "amber just after"},
     {"traffic.asm", 6.0, "leds", "01000100", "north-south amber"},
     {"traffic.asm", 9.5, "leds", "10000001", "east-west green"},
     {"traffic.asm", 13.0, "leds", "10000010", "east-west amber"},
     {"traffic.asm", 15.0, "leds", "00100100", "the cycle again"},
     {"message.asm", 0.125, "display", "HELL o ", "the first window"},
     {"message.asm", 0.375, "display", "ELLo  8", "one digit to the left"},
+    {"message.asm", 0.99, "display", "Lo 8 08", "the fourth, just before 1 s"},
+    {"message.asm", 1.01, "display", "o 80 85", "the fifth, just after"},
     {"message.asm", 1.125, "display", "o 80 85", "the fifth"},
     {"message.asm", 1.625, "display", "8085   ", "the seventh"},
     {"message.asm", 2.875, "display", " HEL Lo", "the twelfth"},
     {"message.asm", 3.125, "display", "HELL o ", "and round again"},
     {"ticks.asm", 0.5, "leds", "00000000", "no second yet"},
+    {"ticks.asm", 2.99, "leds", "00000010", "two seconds, just before the third"},
+    {"ticks.asm", 3.01, "leds", "00000011", "three, just after"},
     {"ticks.asm", 3.5, "leds", "00000011", "three seconds"},
     {"ticks.asm", 5.5, "leds", "00000101", "five"},
 };
