@@ -32,7 +32,7 @@ std::string exampleListing(const std::string& name) {
     EXPECT_FALSE(source.empty()) << "cannot read examples/" << name;
     const as85test::Assembly assembly = as85test::assemble(source, name);
     EXPECT_EQ(assembly.status, 0) << assembly.console;
-    const std::string path = as85test::scratchFolder() + "/" + name.substr(0, name.find('.')) + ".LST";
+    std::string path = as85test::scratchFolder() + "/" + name.substr(0, name.find('.')) + ".LST";
     as85test::writeFile(path, assembly.listing);
     return path;
 }
