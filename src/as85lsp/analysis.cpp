@@ -97,6 +97,15 @@ std::optional<Dialect> dialectNamed(std::string_view name) {
     return Dialect{converted};
 }
 
+Dialect dialectOfLanguage(std::string_view languageId, Dialect setting) {
+    if (languageId == "as85-as") return Dialect{as85conv::Dialect::As};
+    if (languageId == "as85-intel") {
+        const bool intelFamily = setting.converted && *setting.converted != as85conv::Dialect::As;
+        return intelFamily ? setting : Dialect{as85conv::Dialect::Intel};
+    }
+    return setting;
+}
+
 Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileName) {
     Analysis analysis;
     analysis.tokens = tokenize(text);

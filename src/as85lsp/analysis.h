@@ -28,6 +28,11 @@ struct Dialect {
 // assembler's note), or a name the converter knows; nullopt for any other.
 std::optional<Dialect> dialectNamed(std::string_view name);
 
+// The dialect of a document the client names by its language: AS for
+// "as85-as"; for "as85-intel" the member of the Intel family the setting
+// names, Intel when it names none; the setting for any other language.
+Dialect dialectOfLanguage(std::string_view languageId, Dialect setting);
+
 enum class Severity : std::uint8_t { Error = 1, Warning = 2, Information = 3 };
 
 struct Diagnostic {

@@ -74,7 +74,7 @@ struct Server::Impl {
 
     static void refresh(Server& s, const std::string& uri, Document& doc) {
         if (!doc.stale) return;
-        doc.analysis = std::make_shared<const Analysis>(analyze(doc.text, s.dialect_, doc.fileName));
+        doc.analysis = std::make_shared<const Analysis>(analyze(doc.text, dialectOfLanguage(doc.languageId, s.dialect_), doc.fileName));
         doc.stale = false;
         publish(s, uri, doc);
     }
@@ -311,8 +311,9 @@ struct Server::Impl {
     static json codeActions(Server& s, const json& params) {
         Document& doc = document(s, params);
         json result = json::array();
-        if (!s.dialect_.converted && !doc.analysis->intelStyle) return result;
-        as85conv::Conversion conversion = as85conv::convert(doc.text, s.dialect_.converted.value_or(as85conv::Dialect::Intel));
+        const Dialect dialect = dialectOfLanguage(doc.languageId, s.dialect_);
+        if (!dialect.converted && !doc.analysis->intelStyle) return result;
+        as85conv::Conversion conversion = as85conv::convert(doc.text, dialect.converted.value_or(as85conv::Dialect::Intel));
         if (!conversion.refused.empty()) return result;
         std::vector<std::string_view> lines = editorLines(doc.text);
         json whole = {{"start", {{"line", 0}, {"character", 0}}},
@@ -331,6 +332,7 @@ struct Server::Impl {
         doc.text = item.at("text").get<std::string>();
         doc.version = item.value("version", 0LL);
         doc.fileName = lastPathPart(uri);
+        doc.languageId = item.value("languageId", std::string());
         doc.stale = true;
     }
 

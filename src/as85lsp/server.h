@@ -25,6 +25,7 @@ inline constexpr std::chrono::milliseconds DefaultDebounce{20};
 struct Document {
     std::string text;
     std::string fileName;  // the last part of the URI, for messages
+    std::string languageId;  // as the client named it on opening
     long long version = 0;
     bool stale = true;     // changed since it was last assembled
     std::shared_ptr<const Analysis> analysis;

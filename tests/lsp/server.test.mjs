@@ -200,6 +200,43 @@ test('an Intel-style source, in the Intel dialect and detected in this one', { s
   connection.dispose();
 });
 
+// The language a document is opened in chooses its dialect where it names
+// one: AS for as85-as; the Intel style for as85-intel, the setting's CP/M or
+// MACRO-80 where it names one; the setting for as85.
+test('a document\'s language chooses its dialect, the setting the rest', { skip }, async (t) => {
+  // In AS: OUT in column 1 is a label, 0x10 a number, ~ and & its operators;
+  // NOWHERE is defined nowhere. In as85, 0x10 is a number and a name, & no operator.
+  const as = ['OUT     out     0x10', '        ani     0x7F & ~0x20', '        jmp     NOWHERE', '        end     OUT', ''].join('\n');
+  // DEFB is a directive of MACRO-80 alone.
+  const defb = ['        DEFB    1', '        END', ''].join('\n');
+  const cases = [
+    // [setting, language, text, the lines with errors (at least these, for a source misread)]
+    ['auto', 'as85-as', as, [2]],
+    ['auto', 'as85', as, { atLeast: [0, 1] }],
+    ['auto', 'as85-intel', defb, [0]],
+    ['m80', 'as85-intel', defb, []],
+    ['m80', 'as85', defb, []],
+    ['intel', 'as85-as', as, [2]],
+  ];
+  for (const [index, [dialect, languageId, text, expected]] of cases.entries()) {
+    const { child, exited } = start(t);
+    const { connection, nextDiagnostics } = connect(child);
+    await initialized(connection, { dialect });
+    const shown = nextDiagnostics();
+    const document = `file:///home/student/case${index}.asm`;
+    await connection.sendNotification(DidOpenTextDocumentNotification.type, { textDocument: { uri: document, languageId, version: 1, text } });
+    const errors = (await shown).diagnostics.filter((d) => d.severity === 1);
+    const lines = errors.map((d) => d.range.start.line);
+    const what = `${languageId} under the setting ${dialect}: errors on ${JSON.stringify(lines)}`;
+    if (Array.isArray(expected)) assert.deepEqual(lines, expected, what);
+    else assert.ok(expected.atLeast.every((line) => lines.includes(line)), what);
+    await connection.sendRequest(ShutdownRequest.type);
+    await connection.sendNotification(ExitNotification.type);
+    assert.equal(await exited, 0);
+    connection.dispose();
+  }
+});
+
 // Raw bytes, as a faulty client may send them; replies parsed by hand.
 function frame(body) {
   const bytes = Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));

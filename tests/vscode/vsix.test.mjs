@@ -58,5 +58,5 @@ test('the settings name the programs and the processor', () => {
   assert.equal(properties['as85.simulator.path'].default, 'as85sim');
   assert.equal(properties['as85.assembler.path'].default, 'as85');
   assert.deepEqual(properties['as85.cpu'].enum, ['8085', '8080']);
-  assert.deepEqual(properties['as85.dialect'].enum, ['auto', 'as85', 'intel', 'cpm', 'm80']);
+  assert.deepEqual(properties['as85.dialect'].enum, ['auto', 'as85', 'intel', 'cpm', 'm80', 'as']);
 });

@@ -1,5 +1,5 @@
 // The editor's side of as85: the language client that starts as85lsp on
-// every as85 and Intel-style source, the debugger that starts as85sim as a
+// every as85, Intel-style and AS source, the debugger that starts as85sim as a
 // debug adapter, and a command that assembles the file in the editor. The
 // grammars, snippets and language settings are in the manifest alone.
 'use strict';
@@ -8,7 +8,7 @@ const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 const { languageServer, debugAdapter, assembler, completeLaunch } = require('./settings');
 
-const Languages = ['as85', 'as85-intel'];
+const Languages = ['as85', 'as85-intel', 'as85-as'];
 
 let client;
 
