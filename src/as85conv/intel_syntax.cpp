@@ -50,6 +50,7 @@ Token number(std::string digits, std::size_t begin, std::size_t end, Dialect dia
     token.kind = TokenKind::Number;
     token.begin = begin;
     token.end = end;
+    if (digits.empty()) throw Refusal("a number without digits");  // a bare 0x prefix
     char last = static_cast<char>(std::toupper(static_cast<unsigned char>(digits.back())));
     int radix = 10;
     bool suffixed = prefixRadix == 0;

@@ -129,6 +129,7 @@ TEST(AsDialect, RefusesWhatItCannotWriteExactly) {
         {"\tdb\t256\n", "100H does not fit in a byte"},
         {"\tdw\t-32769\n", "does not fit in 16 bits"},
         {"\tdb\t1,?\n", "'?' among values"},
+        {"\tdb\t0x\n", "a number without digits"},
         {"END\n", "in column 1 is a label in AS"},
         {"ORG\t100h\n", "in column 1 is a label in AS"},
         {"S\tequ\t\"ab\"\n\tmvi\ta,S\n", "stands for a string"},
