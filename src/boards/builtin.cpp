@@ -147,6 +147,7 @@ constexpr std::string_view Lab =
 
 struct Builtin {
     std::string_view name;
+    // cppcheck-suppress unusedStructMember -- read through find_if's result in builtinBoardText
     std::string_view text;
 };
 
