@@ -549,8 +549,8 @@ Json Adapter::stackTrace(const Json& arguments) {
                                                      machine.peek(static_cast<std::uint16_t>(at + 1)) << 8);
         if (std::optional<std::uint16_t> call = debugged.simulator.callEndingAt(word)) addresses.push_back(*call);
     }
-    const std::size_t first = std::min<std::size_t>(arguments.value("startFrame", 0), addresses.size());
-    const std::size_t levels = arguments.value("levels", 0);
+    const std::size_t first = std::min<std::size_t>(arguments.value("startFrame", std::size_t{0}), addresses.size());
+    const std::size_t levels = arguments.value("levels", std::size_t{0});
     const std::size_t last = levels == 0 ? addresses.size() : std::min(addresses.size(), first + levels);
     Json frames = Json::array();
     for (std::size_t id = first; id < last; ++id) frames.push_back(frame(static_cast<int>(id), addresses[id]));
