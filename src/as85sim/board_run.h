@@ -12,7 +12,7 @@
 
 #include "as85sim/program_image.h"
 #include "boards/board.h"
-#include "boards/board_spec.h"
+#include "boards/board_description.h"
 
 namespace as85sim {
 

@@ -1,4 +1,4 @@
-// A board: chips made from the spec, put on the machine's bus, their lines
+// A board: chips made from its description, put on the machine's bus, their lines
 // wired; the scripted keys and the end of a quiet run as one more timed
 // device; the console through the 8251 or a terminal on SID and SOD.
 #include "boards/board.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "boards/board_spec.h"
+#include "boards/board_description.h"
 #include "devices/device.h"
 #include "sim/session.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boards/board_spec.h"
+#include "boards/board_description.h"
 
 namespace boards {
 
