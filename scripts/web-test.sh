@@ -19,11 +19,7 @@ for tool in em++ node npm chromium; do
 done
 
 bash web/build.sh "$web"
-# npm ci reinstalls from scratch: only when the lock file changed since.
-stamp=tests/web/node_modules/.installed-lock.json
-if ! cmp -s tests/web/package-lock.json "$stamp"; then
-  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-  cp tests/web/package-lock.json "$stamp"
-fi
+# The tests drive Debian's Chromium: no browser of the package's own.
+PUPPETEER_SKIP_DOWNLOAD=1 bash scripts/npm-ci.sh tests/web
 AS85_SITE="$PWD/$web/site" AS85_BIN="$PWD/$native" AS85_ARTIFACTS="$PWD/$web" \
   node --test tests/web/assembler.test.mjs tests/web/debugger.test.mjs tests/web/editor.test.mjs

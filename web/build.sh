@@ -27,11 +27,7 @@ cp -r web/index.html web/style.css web/sw.js web/js "$site/"
 cp "$build"/src/playground/as85.mjs "$build"/src/playground/as85.wasm "$site/"
 # The editor's packages, installed from their lock file (again only when it
 # changed), bundled into one module of the site.
-stamp=web/node_modules/.installed-lock.json
-if ! cmp -s web/package-lock.json "$stamp"; then
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
-  cp web/package-lock.json "$stamp"
-fi
+bash scripts/npm-ci.sh web
 # The highlighting runs the editors' grammars of the dialects, made
 # from the assembler's and the converter's own tables, with their tokenizer.
 grammar=$(mktemp -d)
