@@ -121,7 +121,9 @@ std::string besideListing(const std::string& listing, const char* extension) {
 int convert(const Options& options, std::ostream& err) {
     const std::string& listingName = options.operands.front();
     Listing listing = readListing(platform::readWholeOrFail(listingName), listingName);
-    MemoryImage image = placeBytes(listing, options.force ? CountedErrors::Allow : CountedErrors::RefuseOrForce);
+    const bool hex = options.command == "ihex";
+    const CountedErrors errors = options.force ? CountedErrors::Allow : CountedErrors::RefuseOrForce;
+    MemoryImage image = hex ? intelHexImage(listing, errors) : placeBytes(listing, errors);
     std::uint16_t from = 0;
     if (options.command == "bin" && !image.bytes.empty()) {
         from = options.from.value_or(image.bytes.front().address);
@@ -131,10 +133,6 @@ int convert(const Options& options, std::ostream& err) {
                                      ", below the image's first address " + hexWord(from) + " (--from)");
         }
     }
-    bool hex = options.command == "ihex";
-    // Intel HEX carries the start; an operand of .END whose value the
-    // listing does not give is refused rather than left out.
-    if (hex && !listing.start.unreadable.empty()) image.refusals.push_back(listing.start.unreadable);
     if (!image.refusals.empty()) {
         for (const std::string& refusal : image.refusals) err << "as85lst: " << refusal << '\n';
         err << "as85lst: " << listingName << ": nothing written\n";

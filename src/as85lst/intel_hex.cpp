@@ -77,6 +77,12 @@ std::vector<std::uint8_t> recordBytes(std::string_view line, const std::string& 
 
 }  // namespace
 
+MemoryImage intelHexImage(const Listing& listing, CountedErrors errors) {
+    MemoryImage image = placeBytes(listing, errors);
+    if (!listing.start.unreadable.empty()) image.refusals.push_back(listing.start.unreadable);
+    return image;
+}
+
 std::string intelHex(const std::vector<PlacedByte>& bytes, std::optional<std::uint16_t> start) {
     std::string out;
     std::size_t i = 0;

@@ -22,6 +22,11 @@ namespace as85lst {
 // today's readers expect to be zero (and warn about otherwise).
 std::string intelHex(const std::vector<PlacedByte>& bytes, std::optional<std::uint16_t> start = std::nullopt);
 
+// The listing's bytes for an Intel HEX file, with placeBytes's refusals and
+// one more: the file carries the start, so an operand of .END whose value
+// the listing does not give is refused rather than left out.
+MemoryImage intelHexImage(const Listing& listing, CountedErrors errors);
+
 struct IntelHexImage {
     std::vector<PlacedByte> bytes;  // in the order of the file; fileLine is the record's line
     std::optional<std::uint16_t> start;

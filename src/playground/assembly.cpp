@@ -9,6 +9,7 @@
 #include "as85/driver.h"
 #include "as85lst/command_line.h"
 #include "as85lst/diagnostics.h"
+#include "as85lst/intel_hex.h"
 #include "as85lst/listing_reader.h"
 #include "platform/file_failure.h"
 #include "platform/files.h"
@@ -130,9 +131,14 @@ Assembly assemble(std::string_view source, std::string_view fileName) {
     fs::path listingPath = outputPath(sourcePath, ".LST");
     if (result.exitStatus != 0 || !fs::exists(listingPath)) return result;
 
-    fs::path intelHexPath = outputPath(sourcePath, ".IHX");
-    if (runCompanion({"ihex", listingPath.string(), "-o", intelHexPath.string()}, result.intelHexLog) == 0) {
-        result.intelHex = readWhole(intelHexPath);
+    // The page has no --force: a listing with errors has no Intel HEX file.
+    try {
+        const as85lst::Listing listing = as85lst::readListing(result.listing, listingPath.filename().string());
+        const as85lst::MemoryImage image = as85lst::intelHexImage(listing, as85lst::CountedErrors::Refuse);
+        if (image.refusals.empty()) result.intelHex = as85lst::intelHex(image.bytes, listing.start.address);
+        for (const std::string& refusal : image.refusals) result.intelHexRefusals += refusal + "\n";
+    } catch (const as85lst::NotAListing& notListing) {
+        result.intelHexRefusals = std::string(notListing.what()) + "\n";
     }
     runCompanion({"diag", listingPath.string(), sourcePath.string()}, result.diagnostics);
     result.sourceLines = sourceLinesOf(result.listing, source);

@@ -2,7 +2,8 @@
 // written to a file, the assembler runs on it through the entry the command
 // line uses, and everything it wrote comes back as strings, byte for byte.
 // The companion then reads the listing back for the Intel HEX file and for
-// the list of faulty lines, as it would on the command line.
+// the list of faulty lines, as it would on the command line (with no
+// --force: the page has none).
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,8 @@ struct Assembly {
     std::string console;      // what the program printed
     std::string listing;      // the .LST file
     std::string hex;          // the .HEX file
-    std::string intelHex;     // the companion's Intel HEX, empty when it refused
-    std::string intelHexLog;  // the companion's messages when it refused
+    std::string intelHex;          // the companion's Intel HEX, empty when it refused
+    std::string intelHexRefusals;  // why it refused, "NAME.LST:LINE: why" a line
     std::string diagnostics;  // "NAME:LINE: error X: meaning", one line per faulty line
     std::optional<std::uint16_t> start;  // the absolute address after .END, if it had one
     // For each line of the listing file, from its first, the source line it

@@ -152,7 +152,7 @@ const char* pg_assembly_part(int part) {
         case 1: partReply = lastAssembly.listing; break;
         case 2: partReply = lastAssembly.hex; break;
         case 3: partReply = lastAssembly.intelHex; break;
-        case 4: partReply = lastAssembly.intelHexLog; break;
+        case 4: partReply = lastAssembly.intelHexRefusals; break;
         case 5: partReply = lastAssembly.diagnostics; break;
         default: partReply.clear();
     }

@@ -12,8 +12,8 @@ extern "C" {
 // parts of the result are read with pg_assembly_part.
 int pg_assemble(const char* source, const char* fileName);
 
-// 0 console, 1 listing, 2 hex file, 3 Intel HEX, 4 the companion's messages
-// on the Intel HEX, 5 the faulty lines; an unknown part is empty.
+// 0 console, 1 listing, 2 hex file, 3 Intel HEX, 4 why there is no Intel
+// HEX ("NAME.LST:LINE: why" a line), 5 the faulty lines; an unknown part is empty.
 const char* pg_assembly_part(int part);
 
 // Loads the last assembly into the simulator; returns why it cannot be

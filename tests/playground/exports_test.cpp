@@ -191,6 +191,11 @@ TEST(Exports, AListingWithErrorsIsRefusedWithoutTheCommandLinesWayOut) {
     EXPECT_NE(refused.find("1 line(s) with an error letter: correct the source and assemble it again"),
               std::string::npos) << refused;
     EXPECT_EQ(refused.find("--force"), std::string::npos) << refused;
+    // Nor does the Intel HEX file offer it. The count is on the listing's
+    // sixth line: NOWHERE in the symbol table, a blank, JMP, .END, a blank.
+    EXPECT_STREQ(pg_assembly_part(3), "");
+    EXPECT_STREQ(pg_assembly_part(4), "BAD.LST:6: the listing counts 1 line(s) with an error letter: "
+                                      "correct the source and assemble it again\n");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(Assembly, ANameFromThePageStaysInTheWorkFolderAndMessagesNameOnlyIt) {
         playground::Assembly assembly = playground::assemble("        JMP NOWHERE\n        .END\n", name);
         EXPECT_NE(assembly.listing.find("NOWHERE"), std::string::npos) << name;
         EXPECT_EQ(assembly.diagnostics.find(playground::workFolder()), std::string::npos) << assembly.diagnostics;
-        EXPECT_EQ(assembly.intelHexLog.find(playground::workFolder()), std::string::npos) << assembly.intelHexLog;
+        EXPECT_EQ(assembly.intelHexRefusals.find(playground::workFolder()), std::string::npos) << assembly.intelHexRefusals;
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(playground::workFolder()).parent_path().parent_path() /
                                          "ESCAPE.LST"));

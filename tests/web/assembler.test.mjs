@@ -99,9 +99,15 @@ test('the Intel HEX download is the companion\'s, and a listing with errors gets
   }));
   assert.deepEqual(download, { name: 'PROG.IHX', text: ':032000003E4276E7\r\n:00000001FF\r\n' });
 
+  // The page words the refusal for itself: no file is written in a browser,
+  // and it has no --force. The count is on the listing's sixth line (the
+  // symbol table's NOWHERE, a blank, JMP, .END, a blank).
   await assembleInPage(page, '        JMP NOWHERE\n        .END\n');
   assert.equal(await page.$eval('#download-ihx', (b) => b.disabled), true);
-  assert.match(await textOf(page, '#ihx-log'), /nothing written/);
+  assert.equal(await textOf(page, '#ihx-log'), 'No Intel HEX download for this listing:\n'
+    + 'PROG.LST:6: the listing counts 1 line(s) with an error letter: correct the source and assemble it again');
+  // Wrapped inside the panel, never cut off at its right.
+  assert.equal(await page.$eval('#ihx-log', (e) => e.scrollWidth <= e.clientWidth && e.offsetHeight > 0), true);
 });
 
 test('a note of the converter is listed by the line of the source', async () => {

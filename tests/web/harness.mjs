@@ -64,7 +64,9 @@ export async function openPlayground() {
 
 // Replaces the editor's text as a person would: select all, then paste.
 export async function pasteSource(page, text) {
-  await page.click('#source .cm-content');
+  // The middle of the editor's visible part: the content's own middle lies
+  // below the editor when the text is longer than it.
+  await page.click('#source .cm-scroller');
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyA');
   await page.keyboard.up('Control');

@@ -8,7 +8,8 @@ const listing = document.getElementById('listing');
 const errors = document.getElementById('errors');
 const consoleText = document.getElementById('console');
 const hex = document.getElementById('hex');
-const intelHexLog = document.getElementById('ihx-log');
+const intelHexRefusal = document.getElementById('ihx-log');
+const outputPanel = document.getElementById('output-panel');
 const downloads = {
   lst: document.getElementById('download-lst'),
   hex: document.getElementById('download-hex'),
@@ -54,6 +55,7 @@ function renderListing(text, diagnostics) {
 
 // items: [{ line, text }], each leading to its source line.
 export function showErrors(items) {
+  outputPanel.classList.add('assembled');
   errors.replaceChildren();
   for (const { line, text } of items) {
     const item = document.createElement('li');
@@ -81,8 +83,14 @@ export function showAssembly(assembly, fileName) {
   downloads.lst.disabled = !files.lst;
   downloads.hex.disabled = !files.hex;
   downloads.ihx.disabled = !files.ihx;
-  intelHexLog.hidden = !!files.ihx || !result.intelHexLog;
-  intelHexLog.textContent = files.ihx ? '' : result.intelHexLog;
+  showIntelHexRefusal(files.ihx ? '' : result.intelHexRefusals);
+}
+
+// reasons: the companion's, "NAME.LST:LINE: why" a line, each saying what
+// to mend where the user can.
+function showIntelHexRefusal(reasons) {
+  intelHexRefusal.hidden = !reasons;
+  intelHexRefusal.textContent = reasons ? `No Intel HEX download for this listing:\n${reasons.trimEnd()}` : '';
 }
 
 function download(kind, extension) {

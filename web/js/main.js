@@ -88,7 +88,15 @@ function describe(word) {
   return dialect.value !== 'as85' && /^[0-9]/.test(word) ? '' : describeWord(word);
 }
 
+// The status keeps to one line; its whole text is its tooltip.
+function mirrorStatusInTooltip() {
+  const mirror = () => { status.title = status.textContent; };
+  new MutationObserver(mirror).observe(status, { childList: true, characterData: true, subtree: true });
+  mirror();
+}
+
 async function start() {
+  mirrorStatusInTooltip();
   try {
     await loadModule();
   } catch (error) {

@@ -12,7 +12,7 @@ const call = (name, returns, types, args) => wasm.ccall(name, returns, types, ar
 const numbers = (text) => (text ? text.split(' ').map(Number) : []);
 
 // Parts of an assembly, in the order the binding numbers them.
-const parts = ['console', 'listing', 'hex', 'intelHex', 'intelHexLog', 'diagnostics'];
+const parts = ['console', 'listing', 'hex', 'intelHex', 'intelHexRefusals', 'diagnostics'];
 
 export function assemble(source, fileName) {
   const result = { exitStatus: call('pg_assemble', 'number', ['string', 'string'], [source, fileName]) };

@@ -1,0 +1,60 @@
+// The page's own habits a newcomer meets first: what the output panel says
+// before anything is assembled, whole lines in the source and the listing,
+// a status that keeps to one line.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { assembleInPage, chooseExample, openPlayground, textOf } from './harness.mjs';
+
+let playground;
+before(async () => { playground = await openPlayground(); });
+after(async () => { await playground?.close(); });
+
+const shownInOutputPanel = (page) => page.$$eval('#output-panel > *',
+  (children) => children.filter((e) => e.offsetHeight > 0).map((e) => e.id || e.tagName));
+
+test('before the first assembly the output panel says what will appear there', async () => {
+  const { page } = playground;
+  assert.deepEqual(await shownInOutputPanel(page), ['H2', 'output-empty']);
+  assert.match(await textOf(page, '#output-empty'), /Nothing assembled yet\. Press Assemble \(Ctrl\+Enter\)/);
+  await assembleInPage(page, '        NOP\n        .END\n');
+  const shown = await shownInOutputPanel(page);
+  assert.ok(!shown.includes('output-empty'), shown.join(' '));
+  assert.ok(['listing', 'errors', 'console', 'hex'].every((id) => shown.includes(id)), shown.join(' '));
+  // With no errors, the list says so.
+  assert.equal(await page.$eval('#errors', (e) => getComputedStyle(e, '::before').content), '"None."');
+});
+
+// Whether an element's text is all in view across: nothing hidden to the
+// right behind a scroll bar.
+const wholeLines = (page, selector) => page.$eval(selector, (e) => e.scrollWidth <= e.clientWidth);
+
+test('the source and the listing show whole lines on a 1400-pixel screen, the symbol table\'s widest included', async () => {
+  const { page } = playground;
+  // The widest golden listing: its symbol table's lines reach 98 columns;
+  // sdk85mon.asm's listing, the widest example's, 110.
+  const symbols = resolve(import.meta.dirname, '../golden/cases/symbol_table_layout/SYMBOLS.ASM');
+  await assembleInPage(page, readFileSync(symbols, 'latin1'), 'SYMBOLS.ASM');
+  const widest = Math.max(...(await textOf(page, '#listing')).split('\n').map((line) => line.length));
+  assert.ok(widest >= 98, String(widest));
+  assert.equal(await wholeLines(page, '#listing'), true);
+  assert.equal(await wholeLines(page, '#source .cm-scroller'), true);
+  for (const name of ['multiply.asm', 'sdk85mon.asm']) {
+    await chooseExample(page, name);
+    assert.equal(await wholeLines(page, '#listing'), true, name);
+    assert.equal(await wholeLines(page, '#source .cm-scroller'), true, name);
+  }
+});
+
+test('the status keeps to one line whatever it says, its whole text in a tooltip', async () => {
+  const { page } = playground;
+  const before = await page.$eval('header', (e) => e.offsetHeight);
+  const long = 'Assembled: ' + 'a status far longer than the header has room for, '.repeat(8);
+  const shown = await page.$eval('#status', async (status, text) => {
+    status.textContent = text;
+    await new Promise((done) => { setTimeout(done, 0); });  // the tooltip follows at once
+    return { title: status.title, cut: status.scrollWidth > status.clientWidth, header: status.parentElement.offsetHeight };
+  }, long);
+  assert.deepEqual(shown, { title: long, cut: true, header: before });
+});
