@@ -3,10 +3,11 @@
 opens a generated program (gen.py, the assembler benchmark's own), then
 each change edits one line, alternately putting an error in and taking it
 out, and the time is taken from writing the change to reading the
-publishDiagnostics of its version. The server waits for the changes to stop
+publishDiagnostics of its version. A change is sent as editors send it, the
+range it replaces (incremental sync); --full sends the whole text instead. The server waits for the changes to stop
 (its debounce, 20 ms) before it assembles; that wait is part of every figure.
 
-    lsp.py [--lines N] [--changes N] [AS85LSP]
+    lsp.py [--lines N] [--changes N] [--full] [AS85LSP]
 
 AS85LSP defaults to build/as85lsp. Prints the median, 90th percentile and
 worst of the changes, the time to the first diagnostics after opening, and
@@ -68,6 +69,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lines", type=int, default=10000)
     parser.add_argument("--changes", type=int, default=40)
+    parser.add_argument("--full", action="store_true", help="send the whole text with each change")
     parser.add_argument("server", nargs="?", default=os.path.join(HERE, "..", "build", "as85lsp"))
     args = parser.parse_args()
 
@@ -99,12 +101,21 @@ def main():
     cpu_before = cpu_seconds(server.pid)
     for version in range(2, args.changes + 2):
         faulty = version % 2 == 0
-        changed = list(lines)
-        if faulty:
-            changed[middle] = lines[middle] + " 1"
+        if args.full:
+            changed = list(lines)
+            if faulty:
+                changed[middle] = lines[middle] + " 1"
+            change = {"text": "\n".join(changed)}
+        else:
+            # " 1" put at the line's end, or taken off it (the text is ASCII:
+            # a character is a UTF-16 unit).
+            end = len(lines[middle])
+            change = {"range": {"start": {"line": middle, "character": end},
+                                "end": {"line": middle, "character": end if faulty else end + 2}},
+                      "text": " 1" if faulty else ""}
         began = time.perf_counter()
         send({"jsonrpc": "2.0", "method": "textDocument/didChange",
-              "params": {"textDocument": {"uri": uri, "version": version}, "contentChanges": [{"text": "\n".join(changed)}]}})
+              "params": {"textDocument": {"uri": uri, "version": version}, "contentChanges": [change]}})
         found = wait_for_diagnostics(server.stdout, version)
         times.append(time.perf_counter() - began)
         expected = [middle] if faulty else []
@@ -117,7 +128,8 @@ def main():
     server.wait(timeout=10)
 
     ms = sorted(t * 1000 for t in times)
-    print(f"as85lsp, {len(lines)} lines, {len(ms)} changes (each includes the 20 ms debounce):")
+    sync = "whole text" if args.full else "ranges"
+    print(f"as85lsp, {len(lines)} lines, {len(ms)} changes sent as {sync} (each includes the 20 ms debounce):")
     print(f"  open to diagnostics   {first * 1000:7.1f} ms")
     print(f"  change to diagnostics {statistics.median(ms):7.1f} ms median, "
           f"{ms[int(len(ms) * 0.9) - 1]:.1f} ms 90th percentile, {ms[-1]:.1f} ms worst")

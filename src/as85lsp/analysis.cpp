@@ -42,9 +42,32 @@ Assembled assembleText(std::string_view text, const std::string& fileName) {
     return result;
 }
 
+Diagnostic onLine(std::size_t line, Severity severity, std::string code, std::string message) {
+    Diagnostic d;
+    d.line = line;
+    d.severity = severity;
+    d.code = std::move(code);
+    d.message = std::move(message);
+    return d;
+}
+
 Diagnostic fromLine(const as85lst::LineDiagnostic& found, std::size_t line) {
-    if (found.letter == '\0') return {line, Severity::Information, "", found.message};
-    return {line, Severity::Error, std::string(1, found.letter), found.message};
+    if (found.letter == '\0') return onLine(line, Severity::Information, "", found.message);
+    return onLine(line, Severity::Error, std::string(1, found.letter), found.message);
+}
+
+// The assembler takes RIM and SIM whatever the processor: a program meant
+// for the 8080 hears of them here.
+void warnOf8085Only(Analysis& analysis) {
+    for (const Token& token : analysis.tokens) {
+        if (token.kind != TokenKind::Mnemonic) continue;
+        std::string missing = sim::missingOn8080(token.text);
+        if (missing.empty()) continue;
+        Diagnostic d = onLine(token.line, Severity::Warning, "", std::move(missing));
+        d.begin = token.begin;
+        d.end = token.end;
+        analysis.diagnostics.push_back(std::move(d));
+    }
 }
 
 std::string numberHover(unsigned value) {
@@ -106,37 +129,49 @@ Dialect dialectOfLanguage(std::string_view languageId, Dialect setting) {
     return setting;
 }
 
-Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileName) {
+Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileName, sim::Model model) {
     Analysis analysis;
     analysis.tokens = tokenize(text);
+    if (model == sim::Model::I8080) warnOf8085Only(analysis);
     const std::string name(fileName.empty() ? std::string_view("PROG.ASM") : fileName);
+    // The assembler's and the converter's lines, from 1, on the editor's
+    // lines. The converter reads a text without line feeds at its carriage
+    // returns, which are the editor's lines too.
+    const std::vector<std::size_t> lineFeedLines = editorLineOfLineFeedLines(text);
+    const bool convertedAtCr = text.find('\n') == std::string_view::npos;
+    auto onEditorLine = [&lineFeedLines](std::size_t line) {
+        return lineFeedLines[std::clamp<std::size_t>(line, 1, lineFeedLines.size()) - 1];
+    };
+    auto convertedOnEditorLine = [&](std::size_t line) {
+        return convertedAtCr ? std::max<std::size_t>(line, 1) - 1 : onEditorLine(line);
+    };
     if (!dialect.converted) {
         Assembled assembled = assembleText(text, name);
         for (const as85lst::LineDiagnostic& found : assembled.found) {
-            analysis.diagnostics.push_back(fromLine(found, found.editorLine - 1));
+            analysis.diagnostics.push_back(fromLine(found, onEditorLine(found.editorLine)));
             analysis.intelStyle = analysis.intelStyle || found.letter == '\0';
         }
-        if (!assembled.failure.empty()) analysis.diagnostics.push_back({0, Severity::Error, "", assembled.failure});
+        if (!assembled.failure.empty()) analysis.diagnostics.push_back(onLine(0, Severity::Error, "", assembled.failure));
         analysis.names = std::move(assembled.names);
         return analysis;
     }
 
     as85conv::Conversion conversion = as85conv::convert(text, *dialect.converted);
     for (const as85conv::Refused& refused : conversion.refused) {
-        analysis.diagnostics.push_back({refused.line - 1, Severity::Error, "", "cannot convert: " + refused.reason});
+        analysis.diagnostics.push_back(onLine(convertedOnEditorLine(refused.line), Severity::Error, "", "cannot convert: " + refused.reason));
     }
     for (const as85conv::Refused& note : conversion.notes) {
-        analysis.diagnostics.push_back({note.line - 1, Severity::Warning, "", note.reason});
+        analysis.diagnostics.push_back(onLine(convertedOnEditorLine(note.line), Severity::Warning, "", note.reason));
     }
     if (!conversion.refused.empty()) return analysis;
     Assembled assembled = assembleText(conversion.text, name);
     for (const as85lst::LineDiagnostic& found : assembled.found) {
         // A line of the converted text stands for the user's line it came from.
         const std::size_t converted = found.editorLine - 1;
-        const std::size_t line = converted < conversion.lines.size() ? conversion.lines[converted] - 1 : 0;
+        const std::size_t line = converted < conversion.lines.size() ? convertedOnEditorLine(conversion.lines[converted]) : 0;
         if (found.letter != '\0') analysis.diagnostics.push_back(fromLine(found, line));
     }
-    if (!assembled.failure.empty()) analysis.diagnostics.push_back({0, Severity::Error, "", assembled.failure});
+    if (!assembled.failure.empty()) analysis.diagnostics.push_back(onLine(0, Severity::Error, "", assembled.failure));
     analysis.names = std::move(assembled.names);
     return analysis;
 }
@@ -152,11 +187,12 @@ std::optional<std::size_t> tokenAt(const std::vector<Token>& tokens, std::size_t
     return touching;
 }
 
-std::string hoverText(const Analysis& analysis, const std::vector<std::string_view>& lines, const Token& token) {
+std::string hoverText(const Analysis& analysis, const std::vector<std::string_view>& lines, const Token& token,
+                      sim::Model model) {
     switch (token.kind) {
     case TokenKind::Mnemonic:
     case TokenKind::Directive:
-        return sim::describeWord(token.text);
+        return sim::describeWord(token.text, model);
     case TokenKind::Name:
         return nameHover(analysis, lines, nameKey(token.text));
     case TokenKind::Number:

@@ -14,6 +14,7 @@
 
 #include "as85conv/convert.h"
 #include "as85lsp/source_text.h"
+#include "sim/cpu.h"
 
 namespace as85lsp {
 
@@ -37,6 +38,8 @@ enum class Severity : std::uint8_t { Error = 1, Warning = 2, Information = 3 };
 
 struct Diagnostic {
     std::size_t line = 0;  // from 0
+    std::size_t begin = 0;                 // byte columns; the whole line by default
+    std::size_t end = std::string::npos;
     Severity severity = Severity::Error;
     std::string code;      // the error letter; empty for a note or a refusal
     std::string message;
@@ -60,8 +63,10 @@ struct Analysis {
 };
 
 // fileName is the buffer's name, for messages only; nothing is written
-// beside it.
-Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileName);
+// beside it. The assembler is the 8085's whatever the model; for the 8080 a
+// mnemonic the 8080 lacks (RIM, SIM) also draws a warning on its word.
+Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileName,
+                 sim::Model model = sim::Model::I8085);
 
 // The index of the token under a position (line from 0, byte column), or
 // of the token that ends right there; nullopt over blanks.
@@ -69,8 +74,10 @@ std::optional<std::size_t> tokenAt(const std::vector<Token>& tokens, std::size_t
 
 // Markdown for a hover on the token: a mnemonic's or directive's
 // description, a name's value and definition, a number in hex, decimal and
-// binary. Empty when there is nothing to say.
-std::string hoverText(const Analysis& analysis, const std::vector<std::string_view>& lines, const Token& token);
+// binary. Empty when there is nothing to say. A mnemonic's T-states are
+// shown for the model first.
+std::string hoverText(const Analysis& analysis, const std::vector<std::string_view>& lines, const Token& token,
+                      sim::Model model = sim::Model::I8085);
 
 // The tokens that define the name (labels and assignments), and every
 // token that is the name.

@@ -34,6 +34,8 @@ const std::vector<std::string> TokenTypes = {"keyword", "macro",  "function", "v
                                              "number",  "string", "comment",  "parameter"};
 enum TokenType { Keyword, Macro, Function, Variable, Number, String, CommentType, Parameter };
 constexpr unsigned DeclarationModifier = 1;
+constexpr int IncrementalSync = 2;  // TextDocumentSyncKind
+constexpr int DeprecatedTag = 1;    // CompletionItemTag
 
 // A request the client gave up on, or params that do not fit.
 struct Failure {
@@ -74,7 +76,8 @@ struct Server::Impl {
 
     static void refresh(Server& s, const std::string& uri, Document& doc) {
         if (!doc.stale) return;
-        doc.analysis = std::make_shared<const Analysis>(analyze(doc.text, dialectOfLanguage(doc.languageId, s.dialect_), doc.fileName));
+        doc.analysis = std::make_shared<const Analysis>(
+            analyze(doc.text, dialectOfLanguage(doc.languageId, s.dialect_), doc.fileName, s.model_));
         doc.stale = false;
         publish(s, uri, doc);
     }
@@ -83,7 +86,8 @@ struct Server::Impl {
         std::vector<std::string_view> lines = editorLines(doc.text);
         json diagnostics = json::array();
         for (const Diagnostic& d : doc.analysis->diagnostics) {
-            json item = {{"range", wholeLine(lines, d.line)},
+            const std::size_t length = d.line < lines.size() ? lines[d.line].size() : 0;
+            json item = {{"range", range(lines, d.line, std::min(d.begin, length), std::min(d.end, length))},
                          {"severity", static_cast<int>(d.severity)},
                          {"source", "as85"},
                          {"message", d.code.empty() ? d.message : d.code + ": " + d.message}};
@@ -136,19 +140,33 @@ struct Server::Impl {
         return result;
     }
 
-    static void setDialect(Server& s, const json& settings) {
+    // The settings as the client gives them, on their own or under "as85":
+    // dialect, and cpu (8085 or 8080, a string or a number). A value the
+    // server does not know leaves its setting as it was.
+    static void applySettings(Server& s, const json& settings) {
         const json* holder = &settings;
         if (settings.is_object() && settings.contains("as85")) holder = &settings["as85"];
-        if (!holder->is_object() || !holder->contains("dialect") || !(*holder)["dialect"].is_string()) return;
-        std::optional<Dialect> named = dialectNamed((*holder)["dialect"].get<std::string>());
-        if (!named || *named == s.dialect_) return;
-        s.dialect_ = *named;
+        if (!holder->is_object()) return;
+        Dialect dialect = s.dialect_;
+        if (holder->contains("dialect") && (*holder)["dialect"].is_string()) {
+            dialect = dialectNamed((*holder)["dialect"].get<std::string>()).value_or(dialect);
+        }
+        sim::Model model = s.model_;
+        if (holder->contains("cpu")) {
+            const json& cpu = (*holder)["cpu"];
+            const std::string named = cpu.is_string() ? cpu.get<std::string>() : cpu.is_number_unsigned() ? cpu.dump() : "";
+            if (named == "8085") model = sim::Model::I8085;
+            if (named == "8080") model = sim::Model::I8080;
+        }
+        if (dialect == s.dialect_ && model == s.model_) return;
+        s.dialect_ = dialect;
+        s.model_ = model;
         for (auto& [uri, doc] : s.documents_) doc.stale = true;
     }
 
     static json initializeResult() {
         return {{"capabilities",
-                 {{"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+                 {{"textDocumentSync", {{"openClose", true}, {"change", IncrementalSync}}},
                   {"hoverProvider", true},
                   {"definitionProvider", true},
                   {"referencesProvider", true},
@@ -166,7 +184,7 @@ struct Server::Impl {
         Place at = place(s, params);
         if (!at.token) return nullptr;
         const Token& token = at.doc->analysis->tokens[*at.token];
-        std::string text = hoverText(*at.doc->analysis, at.lines, token);
+        std::string text = hoverText(*at.doc->analysis, at.lines, token, s.model_);
         if (text.empty()) return nullptr;
         return {{"contents", {{"kind", "markdown"}, {"value", text}}}, {"range", tokenRange(at.lines, token)}};
     }
@@ -237,10 +255,13 @@ struct Server::Impl {
         std::size_t count = 0;
         const sim::MnemonicDescription* mnemonics = sim::mnemonicDescriptions(count);
         for (std::size_t i = 0; i < count; ++i) {
-            items.push_back({{"label", mnemonics[i].mnemonic},
-                             {"kind", 14},
-                             {"detail", mnemonics[i].summary},
-                             {"documentation", {{"kind", "markdown"}, {"value", sim::describeWord(mnemonics[i].mnemonic)}}}});
+            json item = {{"label", mnemonics[i].mnemonic},
+                         {"kind", 14},
+                         {"detail", mnemonics[i].summary},
+                         {"documentation", {{"kind", "markdown"}, {"value", sim::describeWord(mnemonics[i].mnemonic, s.model_)}}}};
+            // Shown struck through: the chosen processor has no such instruction.
+            if (s.model_ == sim::Model::I8080 && !sim::missingOn8080(mnemonics[i].mnemonic).empty()) item["tags"] = {DeprecatedTag};
+            items.push_back(item);
         }
         const sim::DirectiveDescription* directives = sim::directiveDescriptions(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -336,15 +357,52 @@ struct Server::Impl {
         doc.stale = true;
     }
 
+    static Position position(const json& at) {
+        const json& line = at.at("line");
+        const json& character = at.at("character");
+        if (!line.is_number_unsigned() || !character.is_number_unsigned()) {
+            throw Failure{InvalidParams, "a position's line and character are counts from 0"};
+        }
+        return {line.get<std::size_t>(), character.get<std::size_t>()};
+    }
+
+    // Each change applies to the text the one before it left: a range
+    // replaced, or, without a range, the whole text. A change that cannot be
+    // read leaves the document as it was, every change of the message
+    // undone, and the user is told: the client's text and ours now differ.
     static void didChange(Server& s, const json& params) {
         const std::string uri = params.at("textDocument").at("uri").get<std::string>();
         auto found = s.documents_.find(uri);
         if (found == s.documents_.end()) return;
-        const json& changes = params.at("contentChanges");
-        // Full sync: the last change holds the whole text.
-        if (!changes.empty()) found->second.text = changes.back().at("text").get<std::string>();
-        found->second.version = params["textDocument"].value("version", found->second.version);
-        found->second.stale = true;
+        Document& doc = found->second;
+        try {
+            const json& version = params["textDocument"]["version"];
+            const long long newVersion = version.is_number_integer() ? version.get<long long>() : doc.version;
+            std::string text = doc.text;
+            for (const json& change : params.at("contentChanges")) {
+                const std::string& newText = change.at("text").get_ref<const std::string&>();
+                if (!change.contains("range")) {
+                    text = newText;
+                    continue;
+                }
+                const json& range = change.at("range");
+                replaceRange(text, position(range.at("start")), position(range.at("end")), newText);
+            }
+            doc.text = std::move(text);
+            doc.version = newVersion;
+            doc.stale = true;
+        } catch (const Failure& failure) {
+            refusedChange(s, doc, failure.message);
+        } catch (const json::exception& wrong) {
+            refusedChange(s, doc, wrong.what());
+        }
+    }
+
+    static void refusedChange(Server& s, const Document& doc, const std::string& why) {
+        notify(s, "window/showMessage",
+               {{"type", 1},
+                {"message", "as85lsp could not apply a change to " + doc.fileName + " (" + why +
+                                "): its errors are shown for the text before it until the file is closed and opened again"}});
     }
 
     static void didClose(Server& s, const json& params) {
@@ -373,7 +431,7 @@ struct Server::Impl {
 
     static void request(Server& s, const json& id, const std::string& method, const json& params) {
         if (method == "initialize") {
-            if (params.is_object() && params.contains("initializationOptions")) setDialect(s, params["initializationOptions"]);
+            if (params.is_object() && params.contains("initializationOptions")) applySettings(s, params["initializationOptions"]);
             s.initialized_ = true;
             reply(s, id, initializeResult());
             return;
@@ -399,7 +457,7 @@ struct Server::Impl {
         if (method == "textDocument/didOpen") didOpen(s, params);
         else if (method == "textDocument/didChange") didChange(s, params);
         else if (method == "textDocument/didClose") didClose(s, params);
-        else if (method == "workspace/didChangeConfiguration" && params.is_object() && params.contains("settings")) setDialect(s, params["settings"]);
+        else if (method == "workspace/didChangeConfiguration" && params.is_object() && params.contains("settings")) applySettings(s, params["settings"]);
         // Any other notification, $/cancelRequest among them, needs nothing.
     }
 };

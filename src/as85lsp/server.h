@@ -55,6 +55,7 @@ private:
     std::function<bool(const std::string&)> send_;
     std::map<std::string, Document> documents_;
     Dialect dialect_;
+    sim::Model model_ = sim::Model::I8085;  // the processor the client names
     bool initialized_ = false;
     bool shutdown_ = false;
     bool exit_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include "sim/descriptions.h"
 
@@ -119,14 +120,41 @@ void tokenizeLine(std::string_view line, std::size_t lineNumber, std::vector<Tok
 std::vector<std::string_view> editorLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) return lines;
-        start = end + 1;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n' && text[at] != '\r') continue;
+        lines.push_back(text.substr(start, at - start));
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+        start = at + 1;
     }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::size_t> editorLineOfLineFeedLines(std::string_view text) {
+    std::vector<std::size_t> editorLine = {0};
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n') {
+            editorLine.push_back(++line);
+        } else if (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n')) {
+            ++line;
+        }
+    }
+    return editorLine;
+}
+
+std::size_t offsetOf(std::string_view text, Position at) {
+    const std::vector<std::string_view> lines = editorLines(text);
+    if (at.line >= lines.size()) return text.size();
+    const std::string_view line = lines[at.line];
+    return static_cast<std::size_t>(line.data() - text.data()) + byteColumn(line, at.character);
+}
+
+void replaceRange(std::string& text, Position start, Position end, std::string_view newText) {
+    std::size_t from = offsetOf(text, start);
+    std::size_t to = offsetOf(text, end);
+    if (to < from) std::swap(from, to);
+    text.replace(from, to - from, newText);
 }
 
 std::vector<Token> tokenize(std::string_view text) {

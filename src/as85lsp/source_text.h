@@ -37,9 +37,31 @@ struct Token {
     std::string text;   // as written
 };
 
-// Lines end at a line feed; a CR before it belongs to the line ending. The
-// lines here are the editor's, which the protocol's positions count.
+// The editor's lines, which the protocol's positions count: a line ends at
+// LF, CR LF or a lone CR, and the line ending is no part of the line.
 std::vector<std::string_view> editorLines(std::string_view text);
+
+// The assembler counts lines at line feeds alone (it drops a CR wherever it
+// stands). For each line so counted, from 0, the editor line it begins on;
+// the two counts differ only in a text with a lone CR.
+std::vector<std::size_t> editorLineOfLineFeedLines(std::string_view text);
+
+// A place in the text as the protocol gives it: an editor line and a column
+// in UTF-16 code units.
+struct Position {
+    std::size_t line = 0;
+    std::size_t character = 0;
+};
+
+// The byte offset of a position, clamped as the protocol asks: a column past
+// its line's end is the line's end (before the line ending), a line past the
+// last is the end of the text. A column inside a surrogate pair is taken to
+// be after the pair, as a byte offset cannot split a character.
+std::size_t offsetOf(std::string_view text, Position at);
+
+// An incremental change: the text between two positions (in either order)
+// replaced with newText.
+void replaceRange(std::string& text, Position start, Position end, std::string_view newText);
 
 // The tokens of every line, in order.
 std::vector<Token> tokenize(std::string_view text);

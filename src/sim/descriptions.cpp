@@ -176,8 +176,14 @@ std::string statesText(Byte notTaken, Byte taken) {
     return std::to_string(notTaken) + "/" + std::to_string(taken);
 }
 
-std::string formsTable(const MnemonicDescription& entry) {
-    std::string table = "| Form | Bytes | 8085 T-states | 8080 T-states |\n|---|---|---|---|\n";
+// The 8080 runs a hole of its opcode map as the documented instruction it
+// differs from in one bit.
+bool holeOf8080(Byte opcode) { return twin8080(opcode) != opcode; }
+
+std::string formsTable(const MnemonicDescription& entry, Model first) {
+    const bool i8080First = first == Model::I8080;
+    std::string table = i8080First ? "| Form | Bytes | 8080 T-states | 8085 T-states |\n|---|---|---|---|\n"
+                                   : "| Form | Bytes | 8085 T-states | 8080 T-states |\n|---|---|---|---|\n";
     bool conditional = false;
     for (const OperandForm& form : entry.forms) {
         if (form.operands == nullptr) break;
@@ -185,11 +191,12 @@ std::string formsTable(const MnemonicDescription& entry) {
         conditional = conditional || row.states8085 != row.taken8085 || row.states8080 != row.taken8080;
         std::string written = entry.mnemonic;
         if (*form.operands != '\0') written += std::string(" ") + form.operands;
-        // 8080: RIM and SIM are holes of its opcode map, run as NOP.
-        std::string on8080 = twin8080(form.opcode) == form.opcode ? statesText(row.states8080, row.taken8080)
-                                                                   : "none (runs as NOP)";
-        for (const std::string& cell : {"`" + written + "`", std::to_string(row.length),
-                                        statesText(row.states8085, row.taken8085), on8080}) {
+        const std::string on8085 = statesText(row.states8085, row.taken8085);
+        const std::string on8080 = holeOf8080(form.opcode)
+                                       ? std::string("none (runs as ") + OpcodeTable[twin8080(form.opcode)].mnemonic + ")"
+                                       : statesText(row.states8080, row.taken8080);
+        for (const std::string& cell : {"`" + written + "`", std::to_string(row.length), i8080First ? on8080 : on8085,
+                                        i8080First ? on8085 : on8080}) {
             table += "| ";
             table += cell;
             table += " ";
@@ -229,9 +236,9 @@ const DirectiveDescription* directiveDescriptions(std::size_t& count) {
     return Directives.data();
 }
 
-std::string describeWord(std::string_view word) {
+std::string describeWord(std::string_view word, Model first) {
     if (const MnemonicDescription* entry = findMnemonicDescription(word)) {
-        return std::string("**") + entry->mnemonic + "**: " + entry->summary + "\n\n" + formsTable(*entry) +
+        return std::string("**") + entry->mnemonic + "**: " + entry->summary + "\n\n" + formsTable(*entry, first) +
                "\nFlags: " + entry->flags + "\n";
     }
     if (const DirectiveDescription* entry = findDirectiveDescription(word)) {
@@ -240,6 +247,16 @@ std::string describeWord(std::string_view word) {
         return heading + ": " + entry->summary + "\n";
     }
     return {};
+}
+
+std::string missingOn8080(std::string_view mnemonic) {
+    const MnemonicDescription* entry = findMnemonicDescription(mnemonic);
+    if (entry == nullptr || !holeOf8080(entry->forms[0].opcode)) return {};
+    const Byte opcode = entry->forms[0].opcode;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const std::string code = {Digits[opcode >> 4], Digits[opcode & 0xF], 'H'};
+    return std::string(entry->mnemonic) + " is an 8085 instruction: the 8080 has none at its code " + code +
+           " and runs it as " + OpcodeTable[twin8080(opcode)].mnemonic;
 }
 
 }  // namespace sim

@@ -43,9 +43,14 @@ const MnemonicDescription* mnemonicDescriptions(std::size_t& count);
 const DirectiveDescription* directiveDescriptions(std::size_t& count);
 
 // Markdown for a hover on the word: for a mnemonic its summary, a table of
-// its operand forms with bytes and T-states on the 8085 and the 8080, and the
-// flags it changes; for a directive its operands and summary. Empty when the
-// word is neither.
-std::string describeWord(std::string_view word);
+// its operand forms with bytes and T-states on both models, the model the
+// user works with first, and the flags it changes; for a directive its
+// operands and summary. Empty when the word is neither.
+std::string describeWord(std::string_view word, Model first = Model::I8085);
+
+// Why the 8080 has no such instruction, when the mnemonic is the 8085's
+// alone (RIM and SIM have codes that are holes of the 8080's opcode map);
+// empty for any other word.
+std::string missingOn8080(std::string_view mnemonic);
 
 }  // namespace sim

@@ -189,6 +189,98 @@ TEST_F(ServerTest, CompletionTokensAndFolding) {
     EXPECT_EQ(fromLine3, (std::vector<int>{1, 0, 4, 2, 1, 0, 6, 3, 0, 0, 0, 4, 1, 7, 0, 1, 1, 3, 0, 0, 0, 4, 4, 2, 0}));
 }
 
+json rangeOf(int startLine, int startCharacter, int endLine, int endCharacter) {
+    return {{"start", {{"line", startLine}, {"character", startCharacter}}},
+            {"end", {{"line", endLine}, {"character", endCharacter}}}};
+}
+
+// The editor sends what changed, a range at a time; the errors follow their
+// lines. Program's faults are on lines 3 (H), 4 (T) and 5 (U).
+TEST_F(ServerTest, IncrementalChangesKeepErrorsOnTheirLines) {
+    EXPECT_EQ(initialize()["result"]["capabilities"]["textDocumentSync"]["change"], 2);
+    open(Program);
+    auto change = [this](int version, const json& changes) {
+        notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", version}}}, {"contentChanges", changes}});
+        server.publishPending();
+    };
+    // A line put in at the top, then, on what that left, MOV M,M made MOV
+    // A,M (now line 4, its second M at 14) and JMP's target made SUB1.
+    change(2, {{{"range", rangeOf(0, 0, 0, 0)}, {"text", "; new\r\n"}},
+               {{"range", rangeOf(4, 14, 4, 15)}, {"text", "A"}},
+               {{"range", rangeOf(6, 12, 6, 19)}, {"text", "SUB1"}}});
+    EXPECT_EQ(published(), (std::vector<std::string>{"5:T"}));
+    EXPECT_EQ(sent.back()["params"]["version"], 2);
+    // The whole text, then a range in it.
+    change(3, {{{"text", "  MVI Q,1\n  .END\n"}}, {{"range", rangeOf(0, 0, 0, 0)}, {"text", "  NOP\n"}}});
+    EXPECT_EQ(published(), (std::vector<std::string>{"1:R"}));
+
+    // A change that cannot be read undoes the whole message and says so.
+    const std::size_t before = sent.size();
+    change(4, {{{"range", rangeOf(0, 0, 0, 0)}, {"text", "  MOV M,M\n"}},
+               {{"range", {{"start", {{"line", -1}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}}, {"text", ""}}});
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back()["method"], "window/showMessage");
+    EXPECT_EQ(sent.back()["params"]["type"], 1);
+    change(5, {{{"range", rangeOf(2, 0, 2, 0)}, {"text", "  JMP X\n"}}});
+    EXPECT_EQ(published(), (std::vector<std::string>{"1:R", "2:U"}));
+}
+
+// A lone CR ends a line for the editor; the assembler drops it, so the
+// comment swallows the NOP for it, and its line 2 is the editor's line 2.
+TEST_F(ServerTest, ALoneCarriageReturnEndsTheEditorsLine) {
+    initialize();
+    open("; x\r  NOP\n  MOV M,M\n  .END\n");
+    server.publishPending();
+    EXPECT_EQ(published(), (std::vector<std::string>{"2:H"}));
+    notify("textDocument/didChange", {{"textDocument", {{"uri", Uri}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", rangeOf(0, 3, 1, 0)}, {"text", ""}}}}});
+    server.publishPending();
+    EXPECT_EQ(published(), (std::vector<std::string>{"1:H"}));
+}
+
+// The converter reads a text without line feeds at its carriage returns,
+// as the editor does.
+TEST_F(ServerTest, AConvertedSourceWithCarriageReturnsOnly) {
+    initialize({{"dialect", "intel"}});
+    open("        ORG 100H\r        MOV M,M\r        END\r");
+    server.publishPending();
+    EXPECT_EQ(published(), (std::vector<std::string>{"1:note"}));
+}
+
+// For the 8080: RIM and SIM are warned of on their word, the hover and
+// completion give the 8080's T-states first, RIM and SIM are struck through.
+TEST_F(ServerTest, TheCpuSettingSaysWhatTheChosenProcessorLacks) {
+    initialize({{"cpu", "8080"}});
+    open("START:  RIM\n        SIM\n        MOV A,B\n        .END START\n");
+    server.publishPending();
+    const json diagnostics = sent.back()["params"]["diagnostics"];
+    ASSERT_EQ(diagnostics.size(), 2U) << diagnostics.dump();
+    EXPECT_EQ(diagnostics[0]["range"], rangeOf(0, 8, 0, 11));
+    EXPECT_EQ(diagnostics[0]["severity"], 2);
+    EXPECT_EQ(diagnostics[0]["message"], "RIM is an 8085 instruction: the 8080 has none at its code 20H and runs it as NOP");
+    EXPECT_EQ(diagnostics[1]["range"], rangeOf(1, 8, 1, 11));
+
+    auto hoverOfMov = [this] { return request("textDocument/hover", at(2, 9))["result"]["contents"]["value"].get<std::string>(); };
+    auto rimTags = [this] {
+        const json items = request("textDocument/completion", at(2, 0))["result"]["items"];
+        for (const json& item : items) {
+            if (item["label"] == "RIM") return item.value("tags", json::array());
+        }
+        return json("no RIM");
+    };
+    EXPECT_NE(hoverOfMov().find("| `MOV r,r` | 1 | 5 | 4 |"), std::string::npos) << hoverOfMov();
+    EXPECT_EQ(rimTags(), json::array({1}));
+
+    // Named as a number, as some clients send it.
+    notify("workspace/didChangeConfiguration", {{"settings", {{"as85", {{"cpu", 8085}}}}}});
+    server.publishPending();
+    EXPECT_EQ(published(), std::vector<std::string>{});
+    EXPECT_NE(hoverOfMov().find("| `MOV r,r` | 1 | 4 | 5 |"), std::string::npos) << hoverOfMov();
+    EXPECT_EQ(rimTags(), json::array());
+    notify("workspace/didChangeConfiguration", {{"settings", {{"as85", {{"cpu", "z80"}}}}}});
+    EXPECT_FALSE(server.hasPending());  // an unknown processor changes nothing
+}
+
 const char* const IntelSource =
     "DELAY   MACRO\n"       // 0
     "        NOP\n"         // 1

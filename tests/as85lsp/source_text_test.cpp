@@ -100,4 +100,61 @@ TEST(SourceText, ColumnsInUtf16Units) {
     EXPECT_EQ(as85lsp::byteColumn(line, 99), line.size());
 }
 
+// The protocol's lines end at LF, CR LF or a lone CR; the assembler's at LF
+// alone, so a line after a lone CR begins on a later editor line.
+TEST(SourceText, LinesAsTheEditorAndTheAssemblerCountThem) {
+    EXPECT_EQ(as85lsp::editorLines("A\r\nB\rC\nD\r"), (std::vector<std::string_view>{"A", "B", "C", "D", ""}));
+    EXPECT_EQ(as85lsp::editorLines(""), (std::vector<std::string_view>{""}));
+    // "A\rB" is the assembler's first line, "C\r" its second, "D" its third.
+    EXPECT_EQ(as85lsp::editorLineOfLineFeedLines("A\rB\nC\r\nD"), (std::vector<std::size_t>{0, 2, 3}));
+    EXPECT_EQ(as85lsp::editorLineOfLineFeedLines("A\nB\n"), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// Line 0 of Unicode: "é" is one UTF-16 unit, "𝄞" two (a surrogate pair);
+// columns: X 0, é 11 (in quotes) and 19 (in café), 𝄞 21-22, "ok" 24-25,
+// the line's end 26.
+const char* const Unicode = "X:  MVI A,'\xC3\xA9' ; caf\xC3\xA9 \xF0\x9D\x84\x9E ok\nNEXT: RET\n";
+const char* const Crlf = "A: NOP\r\nB: RET\r\nC: HLT\r\n";
+const char* const LoneCr = "A: NOP\rB: RET\rC: HLT";
+
+TEST(SourceText, IncrementalChangesLandWhereTheProtocolSays) {
+    const struct {
+        const char* text;
+        as85lsp::Position start;
+        as85lsp::Position end;
+        const char* newText;
+        const char* expected;
+    } cases[] = {
+        {Unicode, {0, 24}, {0, 26}, "fine", "X:  MVI A,'\xC3\xA9' ; caf\xC3\xA9 \xF0\x9D\x84\x9E fine\nNEXT: RET\n"},
+        {Unicode, {0, 19}, {0, 20}, "e", "X:  MVI A,'\xC3\xA9' ; cafe \xF0\x9D\x84\x9E ok\nNEXT: RET\n"},
+        {Unicode, {0, 23}, {0, 23}, "!", "X:  MVI A,'\xC3\xA9' ; caf\xC3\xA9 \xF0\x9D\x84\x9E! ok\nNEXT: RET\n"},
+        // Inside the pair: after it, as no byte offset splits a character.
+        {Unicode, {0, 22}, {0, 22}, "!", "X:  MVI A,'\xC3\xA9' ; caf\xC3\xA9 \xF0\x9D\x84\x9E! ok\nNEXT: RET\n"},
+        // Past the line's end: the line's end.
+        {Unicode, {0, 99}, {0, 99}, "Z", "X:  MVI A,'\xC3\xA9' ; caf\xC3\xA9 \xF0\x9D\x84\x9E okZ\nNEXT: RET\n"},
+        {Unicode, {1, 6}, {1, 9}, "HLT", "X:  MVI A,'\xC3\xA9' ; caf\xC3\xA9 \xF0\x9D\x84\x9E ok\nNEXT: HLT\n"},
+        // Across lines, from after "A: " to after "C: ".
+        {Crlf, {0, 3}, {2, 3}, "X", "A: XHLT\r\n"},
+        // The end of a line is before its CR LF; the start of the next after.
+        {Crlf, {0, 50}, {1, 0}, "", "A: NOPB: RET\r\nC: HLT\r\n"},
+        {Crlf, {1, 6}, {1, 6}, "\r\nD: NOP", "A: NOP\r\nB: RET\r\nD: NOP\r\nC: HLT\r\n"},
+        // At the end: the empty last line, and a line past it.
+        {Crlf, {3, 0}, {3, 0}, " .END\r\n", "A: NOP\r\nB: RET\r\nC: HLT\r\n .END\r\n"},
+        {Crlf, {9, 4}, {9, 4}, ";", "A: NOP\r\nB: RET\r\nC: HLT\r\n;"},
+        {Crlf, {2, 3}, {7, 0}, "NOP", "A: NOP\r\nB: RET\r\nC: NOP"},
+        // The end before the start: the same range.
+        {Crlf, {1, 3}, {0, 3}, "", "A: RET\r\nC: HLT\r\n"},
+        {LoneCr, {1, 3}, {1, 6}, "JMP A", "A: NOP\rB: JMP A\rC: HLT"},
+        {LoneCr, {2, 0}, {2, 0}, "; ", "A: NOP\rB: RET\r; C: HLT"},
+        {"A\r\nB\rC\nD", {3, 0}, {3, 1}, "E", "A\r\nB\rC\nE"},
+        {"", {0, 0}, {0, 0}, "  NOP\n", "  NOP\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        as85lsp::replaceRange(text, c.start, c.end, c.newText);
+        EXPECT_EQ(text, c.expected) << c.start.line << ":" << c.start.character << "-" << c.end.line << ":"
+                                    << c.end.character << " in " << c.text;
+    }
+}
+
 }  // namespace

@@ -38,6 +38,8 @@ test('Neovim shows the error, hovers, goes to the definition and renames', { ski
       `renamed ${next} ${lines[next].replace('NEXT', 'BIT')}`.trimEnd(),
       `renamed ${jnz} ${lines[jnz].replace('NEXT', 'BIT')}`.trimEnd(),
       'refused the name SKIP is already used in this source',
+      // Incremental changes: the line put in on top is the one in error.
+      'after edits 0 H: MOV with M as both operands (the code of HLT)',
     ]);
     // Nothing was written beside the source: no listing, no hex file.
     assert.ok(!existsSync(join(folder, 'multiply.LST')) && !existsSync(join(folder, 'multiply.HEX')));

@@ -84,7 +84,7 @@ test('every request on an example, from initialize to exit', { skip }, async (t)
     assert.equal(caps[provider], true, provider);
   }
   assert.equal(caps.renameProvider.prepareProvider, true);
-  assert.equal(caps.textDocumentSync.change, 1);
+  assert.equal(caps.textDocumentSync.change, 2, 'incremental sync');
   const legend = caps.semanticTokensProvider.legend.tokenTypes;
 
   let shown = nextDiagnostics();
@@ -149,16 +149,32 @@ test('every request on an example, from initialize to exit', { skip }, async (t)
     textDocument: { uri }, range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } }, context: { diagnostics: [] },
   }), [], 'a source of this dialect is offered no conversion');
 
-  // A change puts an error on its line: MVI's byte cannot be 100H.
+  // A change puts an error on its line: MVI's byte cannot be 100H. The
+  // editor sends the range it replaced, "10." at column 14.
+  const mvi = lineOf('        MVI A,10.');
+  const range = (line, start, end) => ({ start: { line, character: start }, end: { line, character: end } });
   shown = nextDiagnostics();
-  const changed = example.replace('        MVI A,10.', '        MVI A,100H');
   await connection.sendNotification(DidChangeTextDocumentNotification.type, {
-    textDocument: { uri, version: 2 }, contentChanges: [{ text: changed }],
+    textDocument: { uri, version: 2 }, contentChanges: [{ range: range(mvi, 14, 17), text: '100H' }],
   });
   const after = await shown;
   assert.equal(after.version, 2);
-  assert.deepEqual(after.diagnostics.map((d) => [d.range.start.line, d.code]), [[lineOf('        MVI A,10.'), 'V']]);
+  assert.deepEqual(after.diagnostics.map((d) => [d.range.start.line, d.code]), [[mvi, 'V']]);
   assert.match(after.diagnostics[0].message, /^V: value out of range/);
+
+  // A comment line with é (one UTF-16 unit) and 𝄞 (two) put in on top, then
+  // the comment taken off in UTF-16 units, leaving MOV M,M (the code of
+  // HLT: H) in column 0. Counted in characters or bytes, the cut would fall
+  // elsewhere.
+  const comment = '; \u00e9\u{1D11E}';
+  assert.equal(comment.length, 5);
+  shown = nextDiagnostics();
+  await connection.sendNotification(DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 3 },
+    contentChanges: [{ range: range(0, 0, 0), text: `${comment}MOV M,M\n` }, { range: range(0, 0, comment.length), text: '' }],
+  });
+  const moved = await shown;
+  assert.deepEqual(moved.diagnostics.map((d) => [d.range.start.line, d.code]), [[0, 'H'], [mvi + 1, 'V']]);
 
   await connection.sendRequest(ShutdownRequest.type);
   await connection.sendNotification(ExitNotification.type);

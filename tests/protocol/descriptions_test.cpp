@@ -55,6 +55,37 @@ TEST(Descriptions, HoverShowsFormsBytesStatesAndFlags) {
     EXPECT_EQ(sim::describeWord("MOV").find("not taken"), std::string::npos);
 }
 
+// For a user of the 8080 its column comes first; the rows are the same.
+TEST(Descriptions, TheChosenModelsStatesComeFirst) {
+    const HoverCase cases[] = {
+        {"MOV", "| Form | Bytes | 8080 T-states | 8085 T-states |"},
+        {"MOV", "| `MOV r,r` | 1 | 5 | 4 |"},
+        {"CNZ", "| `CNZ address` | 3 | 11/17 | 9/18 |"},
+        {"XTHL", "| `XTHL` | 1 | 18 | 16 |"},
+        {"RIM", "| `RIM` | 1 | none (runs as NOP) | 4 |"},
+    };
+    for (const HoverCase& c : cases) {
+        std::string hover = sim::describeWord(c.word, sim::Model::I8080);
+        EXPECT_NE(hover.find(c.line), std::string::npos) << c.word << " lacks " << c.line << " in:\n" << hover;
+    }
+    EXPECT_NE(sim::describeWord("MOV").find("| Form | Bytes | 8085 T-states | 8080 T-states |"), std::string::npos);
+}
+
+// The 8080's instruction set is the 8085's less RIM (20H) and SIM (30H),
+// whose codes the 8080 runs as NOP.
+TEST(Descriptions, OnlyRimAndSimAreMissingOnThe8080) {
+    std::size_t count = 0;
+    const sim::MnemonicDescription* entries = sim::mnemonicDescriptions(count);
+    std::set<std::string> missing;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!sim::missingOn8080(entries[i].mnemonic).empty()) missing.insert(entries[i].mnemonic);
+    }
+    EXPECT_EQ(missing, (std::set<std::string>{"RIM", "SIM"}));
+    EXPECT_EQ(sim::missingOn8080("rim"), "RIM is an 8085 instruction: the 8080 has none at its code 20H and runs it as NOP");
+    EXPECT_EQ(sim::missingOn8080("SIM"), "SIM is an 8085 instruction: the 8080 has none at its code 30H and runs it as NOP");
+    for (const char* word : {"", "ARHL", ".END", "B"}) EXPECT_EQ(sim::missingOn8080(word), "") << word;
+}
+
 TEST(Descriptions, OnlyMnemonicsAndDirectivesAreDescribed) {
     for (const char* word : {"", "FOO", "MO", "MOVE", "ARHL", "DSUB", ".ORG", "END", "B", "HL"}) {
         EXPECT_EQ(sim::describeWord(word), "") << word;

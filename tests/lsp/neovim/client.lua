@@ -1,8 +1,9 @@
 -- Neovim's own LSP client on a source, set up as editors/neovim/as85.lua
 -- tells users to: loads that file (AS85_SETUP), opens the file named by
 -- AS85_SOURCE, waits for the server's diagnostics, asks for a hover, a
--- definition and a rename, applies the rename, and prints what the editor
--- received, a line per fact, for tests/lsp/neovim.test.mjs to check.
+-- definition and a rename, applies the rename, edits the buffer, and prints
+-- what the editor received, a line per fact, for tests/lsp/neovim.test.mjs
+-- to check.
 -- The setup file names the server by $AS85LSP when it is not on the PATH.
 local out = function(...) io.stdout:write(table.concat({ ... }, ' ') .. '\n') end
 
@@ -63,4 +64,21 @@ for i, text in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
 end
 local refused = client.request_sync('textDocument/rename', vim.tbl_extend('force', at(line, col), { newName = 'SKIP' }), 5000, buf)
 out('refused', refused.err and refused.err.message or 'no error')
+
+-- Edits as a user makes them, which Neovim sends as ranges in UTF-16 units:
+-- a line on top, a comment with e-acute (2 bytes, 1 unit) and a G clef (4
+-- bytes, 2 units) and MOV M,M after it; the comment cut off (8 bytes, 5
+-- units), leaving MOV M,M (H) in column 0; MVI's byte made right again.
+local comment = '; \195\169\240\157\132\158'
+vim.api.nvim_buf_set_lines(buf, 0, 0, false, { comment .. 'MOV M,M' })
+vim.api.nvim_buf_set_text(buf, 0, 0, 0, #comment, {})
+line, col = find('        MVI A,100H', '100H')
+vim.api.nvim_buf_set_text(buf, line, col, line, col + 4, { '10.' })
+vim.wait(5000, function()
+  local now = vim.diagnostic.get(buf)
+  return #now == 1 and now[1].lnum == 0
+end, 20)
+for _, d in ipairs(vim.diagnostic.get(buf)) do
+  out('after edits', d.lnum, d.message)
+end
 finish(0)
