@@ -1,5 +1,6 @@
 # Cross-build for 64-bit Windows with Debian's MinGW-w64 (package mingw-w64):
-#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#     -DAS85_HOST_BUILD=$PWD/build   # a native build whose as85 assembles the sdk85 monitor
 # Every program is linked statically, so that a bare Windows runs it with no
 # DLL beside it: the C++ and GCC runtimes and the threads library are inside
 # the .exe, and only the system's own DLLs are imported.

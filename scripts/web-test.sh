@@ -18,7 +18,7 @@ for tool in em++ node npm chromium; do
   fi
 done
 
-bash web/build.sh "$web"
+bash web/build.sh "$web" "$native"
 # The tests drive Debian's Chromium: no browser of the package's own.
 PUPPETEER_SKIP_DOWNLOAD=1 bash scripts/npm-ci.sh tests/web
 AS85_SITE="$PWD/$web/site" AS85_BIN="$PWD/$native" AS85_ARTIFACTS="$PWD/$web" \

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Builds the playground: the WebAssembly module (the assembler, its companion
 # and the simulator, through emscripten) and the site folder that holds it
-# beside the page and the example programs. Usage: bash web/build.sh [FOLDER]
-# (default build-web); the site is FOLDER/site.
+# beside the page and the example programs. Usage:
+#   bash web/build.sh [FOLDER [NATIVE_BUILD]]
+# (defaults build-web and build); the site is FOLDER/site. The module's sdk85
+# board carries our monitor, which the as85 and as85lst of NATIVE_BUILD
+# assemble (the module's own cannot run here): they are built there first,
+# and NATIVE_BUILD is configured when it holds no build yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-web}
+native=$(realpath -m "${2:-build}")
+
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=OFF >/dev/null
+fi
+cmake --build "$native" --target as85 as85lst
 
 # em++'s JavaScript optimizer needs Debian's acorn, which the PATH's Node does
 # not look for by itself.
@@ -13,10 +23,13 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # WebAssembly's own exceptions: emscripten's default, exceptions in
 # JavaScript, routes every call that may throw through JavaScript and made
 # an assembly take twice as long, which the editor feels as it checks the
-# source while you type. A folder configured the old way is configured again.
-if ! grep -qs 'CMAKE_CXX_FLAGS:STRING=-fwasm-exceptions$' "$build/CMakeCache.txt"; then
+# source while you type. A folder configured the old way, or with another
+# native build, is configured again.
+if ! grep -qs 'CMAKE_CXX_FLAGS:STRING=-fwasm-exceptions$' "$build/CMakeCache.txt" ||
+   ! grep -qsx "AS85_HOST_BUILD:PATH=$native" "$build/CMakeCache.txt"; then
   emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_TESTS=OFF -DAS85_WERROR=ON \
-    -DCMAKE_CXX_FLAGS=-fwasm-exceptions -DCMAKE_EXE_LINKER_FLAGS=-fwasm-exceptions >/dev/null
+    -DCMAKE_CXX_FLAGS=-fwasm-exceptions -DCMAKE_EXE_LINKER_FLAGS=-fwasm-exceptions \
+    -DAS85_HOST_BUILD="$native" >/dev/null
 fi
 cmake --build "$build" --target playground
 

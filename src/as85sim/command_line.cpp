@@ -505,6 +505,10 @@ int simulate(Options options, std::istream& in, std::ostream& out, std::ostream&
     std::istringstream noInput;
     HostConsole console(options.interactive || atTheKeyboard ? noInput : in, out);
     std::unique_ptr<boards::Board> board;
+    if (boardPlan && options.roms.empty() && boards::builtinBoardRomMissing(*options.board)) {
+        err << "as85sim: this build of as85sim holds no monitor for " << *options.board
+            << " (built without a native as85 to assemble it): give one with --rom\n";
+    }
     if (boardPlan) {
         try {
             board = std::make_unique<boards::Board>(boardPlan->spec, session->simulator, options.tty);

@@ -27,5 +27,8 @@ std::string_view builtinBoardText(std::string_view name);
 // The ROM a built-in board has when none is given, from 0000H: our own
 // monitor for sdk85; empty for the others.
 std::span<const sim::Byte> builtinBoardRom(std::string_view name);
+// A built-in board whose own ROM this build lacks: sdk85 in a cross build
+// configured without a native as85 to assemble our monitor.
+bool builtinBoardRomMissing(std::string_view name);
 
 }  // namespace boards

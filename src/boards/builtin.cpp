@@ -173,4 +173,6 @@ std::span<const sim::Byte> builtinBoardRom(std::string_view name) {
     return {};
 }
 
+bool builtinBoardRomMissing(std::string_view name) { return name == "sdk85" && builtinMonitor().empty(); }
+
 }  // namespace boards

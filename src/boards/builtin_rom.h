@@ -1,6 +1,7 @@
 // Our own SDK-85 monitor (examples/sdk85mon.asm), assembled when the
 // programs are built, so that the sdk85 board runs with no ROM of anyone
-// else's. Empty in a cross build, which cannot run the assembler it makes.
+// else's. A cross build has it when a native as85 assembles it
+// (AS85_HOST_BUILD), and is empty without one.
 #pragma once
 
 #include <span>

@@ -1,6 +1,6 @@
 # Writes OUT, a C++ source that holds the bytes of the binary image IN as
-# boards::builtinRomBytes (none when IN is not given: a cross build, which
-# cannot run the assembler it builds).
+# boards::builtinMonitor (none when IN is not given: a cross build with no
+# native as85 to assemble it).
 set(bytes "")
 if(DEFINED IN)
   file(READ ${IN} hex HEX)

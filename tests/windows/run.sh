@@ -47,8 +47,9 @@ if [ ! -x "$linux_build/as85" ]; then
 fi
 cmake --build "$linux_build" --target "${programs[@]}" >/dev/null
 
+# The Linux as85 assembles the monitor that the Windows as85sim carries.
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=OFF -DAS85_HOST_BUILD="$linux_build" >/dev/null
 cmake --build "$win_build" --target "${programs[@]}" >/dev/null
 
 note "Both builds ready"
@@ -231,6 +232,12 @@ if [[ " ${programs[*]} " == *" as85sim "* ]]; then
   if [ -f ../shared/cpu-tests/TST8080.COM ]; then
     compare as85sim-cpm 0 ../shared/cpu-tests/TST8080.COM as85sim --cpu 8080 --cpm --stats TST8080.COM
   fi
+  # The sdk85 board boots the monitor built into as85sim.exe: its sign-on,
+  # "- 80 85", on the display (a cross build holds it only when a native
+  # as85 assembled it).
+  compare as85sim-sdk85      0 "$lst_inputs" as85sim --board sdk85
+  grep -qx 'display: - 80 85' "$work/as85sim-sdk85/windows.stdout" \
+    || fail "as85sim.exe --board sdk85: no sign-on on the display: $(grep display: "$work/as85sim-sdk85/windows.stdout")"
   note "as85sim: main paths compared"
 fi
 
