@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  assembleInPage, assembleOnCommandLine, chooseExample, examplesFolder, openPlayground, sourceInPage, textOf,
+  assembleInPage, assembleOnCommandLine, chooseExample, examplesFolder, openPlayground, readDownload, sourceInPage,
+  textOf,
 } from './harness.mjs';
 
 let playground;
@@ -88,15 +89,7 @@ test('the Intel HEX download is the companion\'s, and a listing with errors gets
   assert.equal(ihx, false);
   // Worked out by hand: 3 bytes at 2000H (3E 42 76), checksum
   // -(03+20+00+00+3E+42+76) = -0119H -> E7H.
-  // The download link is read instead of followed.
-  const download = await page.evaluate(() => new Promise((done) => {
-    const follow = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function read() {
-      HTMLAnchorElement.prototype.click = follow;
-      fetch(this.href).then((r) => r.text()).then((text) => done({ name: this.download, text }));
-    };
-    document.getElementById('download-ihx').click();
-  }));
+  const download = await readDownload(page, () => page.click('#download-ihx'));
   assert.deepEqual(download, { name: 'PROG.IHX', text: ':032000003E4276E7\r\n:00000001FF\r\n' });
 
   // The page words the refusal for itself: no file is written in a browser,

@@ -134,6 +134,20 @@ export function assembleOnCommandLine(source, name = 'PROG.ASM') {
   }
 }
 
+// Presses a key or clicks a button (trigger, given the page) that offers a
+// download, and reads the download instead of following it: { name, text }.
+export async function readDownload(page, trigger) {
+  const download = page.evaluate(() => new Promise((done) => {
+    const follow = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function read() {
+      HTMLAnchorElement.prototype.click = follow;
+      fetch(this.href).then((r) => r.text()).then((text) => done({ name: this.download, text }));
+    };
+  }));
+  await trigger(page);
+  return download;
+}
+
 // Picks an example from the menu and waits until the page has assembled it.
 export async function chooseExample(page, name) {
   const assembled = page.evaluate(() => new Promise((done) => {

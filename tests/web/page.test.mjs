@@ -1,11 +1,16 @@
 // The page's own habits a newcomer meets first: what the output panel says
 // before anything is assembled, whole lines in the source and the listing,
-// a status that keeps to one line.
+// a status that keeps to one line, the source opened from a file and saved
+// to one.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
-import { assembleInPage, chooseExample, openPlayground, textOf } from './harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import {
+  assembleInPage, bin, chooseExample, openPlayground, readDownload, sourceInPage, textOf,
+} from './harness.mjs';
 
 let playground;
 before(async () => { playground = await openPlayground(); });
@@ -57,4 +62,54 @@ test('the status keeps to one line whatever it says, its whole text in a tooltip
     return { title: status.title, cut: status.scrollWidth > status.clientWidth, header: status.parentElement.offsetHeight };
   }, long);
   assert.deepEqual(shown, { title: long, cut: true, header: before });
+});
+
+test('a file opened in the page is assembled under its name, and the downloads are named as the command line names its outputs', async () => {
+  const { page } = playground;
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-open-'));
+  try {
+    for (const [index, name] of ['COUNT.ASM', 'my.prog.asm', 'noext', 'TWO WORDS.ASM'].entries()) {
+      // A different program each time, so that an old one cannot pass.
+      const text = `        .ABS\n        . = 2000H\n        MVI A,${index + 1}\n        HLT\n        .END\n`;
+      const own = join(folder, String(index));
+      mkdirSync(own);
+      writeFileSync(join(own, name), text);
+      execFileSync(join(bin, 'as85'), [name], { cwd: own });
+      const written = readdirSync(own).filter((file) => file !== name).sort();
+
+      const picker = await page.$('#open-file');
+      const assembled = page.evaluate(() => new Promise((done) => {
+        document.addEventListener('assembled', () => done(), { once: true });
+      }));
+      await picker.uploadFile(join(own, name));
+      await assembled;
+      assert.equal(await page.$eval('#file-name', (field) => field.value), name);
+      assert.equal(await page.$eval('#examples', (menu) => menu.value), '');
+      assert.equal(await sourceInPage(page), text);
+      const offered = [];
+      for (const id of ['download-hex', 'download-lst']) {
+        const { name: file, text: content } = await readDownload(page, () => page.click('#' + id));
+        assert.equal(content, readFileSync(join(own, file), 'latin1'), file);
+        offered.push(file);
+      }
+      assert.deepEqual(offered.sort(), written, name);
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('Save and Ctrl+S hand back the source as typed under the name shown', async () => {
+  const { page } = playground;
+  const text = '; mine\n        NOP\n        .END\n';
+  await assembleInPage(page, text, 'MINE.ASM');
+  assert.deepEqual(await readDownload(page, () => page.click('#save')), { name: 'MINE.ASM', text });
+  await page.$eval('#file-name', (field) => { field.value = 'LATER.ASM'; });
+  const pressed = await readDownload(page, async () => {
+    await page.click('#source .cm-scroller');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyS');
+    await page.keyboard.up('Control');
+  });
+  assert.deepEqual(pressed, { name: 'LATER.ASM', text });
 });

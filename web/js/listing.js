@@ -3,6 +3,7 @@
 // the source, the console text, the hex file and the downloads. The text of
 // the listing and hex elements is exactly the files, line ends included.
 import { jumpToLine } from './editor.js';
+import { offerDownload } from './files.js';
 
 const listing = document.getElementById('listing');
 const errors = document.getElementById('errors');
@@ -93,13 +94,7 @@ function showIntelHexRefusal(reasons) {
   intelHexRefusal.textContent = reasons ? `No Intel HEX download for this listing:\n${reasons.trimEnd()}` : '';
 }
 
-function download(kind, extension) {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([files[kind]], { type: 'text/plain' }));
-  link.download = stem + extension;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-}
+const download = (kind, extension) => offerDownload(stem + extension, files[kind]);
 
 downloads.lst.addEventListener('click', () => download('lst', '.LST'));
 downloads.hex.addEventListener('click', () => download('hex', '.HEX'));

@@ -8,9 +8,11 @@ import { assembleIn, faultyLines } from './dialect.js';
 import { highlighting } from './highlighting.js';
 import { initExamples } from './examples.js';
 import { initDebugger, toggleSourceBreakpoint } from './debugger.js';
+import { initFiles } from './files.js';
 
 const assembleButton = document.getElementById('assemble');
 const fileName = document.getElementById('file-name');
+const examples = document.getElementById('examples');
 const status = document.getElementById('status');
 const convertButton = document.getElementById('convert');
 const dialect = document.getElementById('dialect');
@@ -120,13 +122,24 @@ async function start() {
   convertButton.addEventListener('click', runConverter);
   status.textContent = 'Ready.';
   document.body.dataset.ready = '1';
+  // An opened file is written in the dialect the menu says; an example in this assembler's.
+  const openSource = (name, text) => {
+    fileName.value = name;
+    localStorage.setItem('as85-playground-name', name);
+    setSourceText(text);
+    runAssembler();
+  };
+  initFiles({
+    onOpen: (name, text) => {
+      examples.value = '';
+      openSource(name, text);
+    },
+    current: () => ({ name: sourceName(), text: sourceText() }),
+  });
   try {
     await initExamples((name, text) => {
-      fileName.value = name;
-      localStorage.setItem('as85-playground-name', name);
       chooseDialect('as85');
-      setSourceText(text);
-      runAssembler();
+      openSource(name, text);
     });
   } catch (error) {
     status.textContent = `No examples: ${error}`;
