@@ -1,6 +1,7 @@
 #include "as85sim/board_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "as85sim/numbers.h"
@@ -17,10 +18,16 @@ std::string folderOf(const std::string& file) {
     return slash == std::string::npos ? "" : file.substr(0, slash + 1);
 }
 
-ProgramImage loadRom(const std::string& file, std::optional<std::uint16_t> at) {
-    const std::string content = platform::readWholeOrFail(file);
-    if (!at && !content.empty() && content[0] == ':') return loadIntelHex(content, file);
-    return loadBinary(content, file, at.value_or(0));
+bool namedIntelHex(const std::string& file) {
+    const std::size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || file.find_first_of("/\\", dot) != std::string::npos) return false;
+    std::string suffix = file.substr(dot + 1);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    return suffix == "hex" || suffix == "ihx";
+}
+
+ProgramImage loadRom(const std::string& file, std::uint16_t binaryAt, bool atGiven) {
+    return romImage(platform::readWholeOrFail(file), file, binaryAt, atGiven);
 }
 
 bool inRom(const boards::BoardSpec& spec, std::uint32_t address) {
@@ -38,6 +45,23 @@ void lay(ProgramImage& into, const ProgramImage& from) {
 
 }  // namespace
 
+ProgramImage romImage(std::string_view content, const std::string& name, std::uint16_t binaryAt, bool atGiven) {
+    std::optional<ProgramImage> hex;
+    if (namedIntelHex(name)) {
+        hex = loadIntelHex(content, name);  // its faults are the file's, never a binary's bytes
+    } else {
+        try {
+            hex = loadIntelHex(content, name);
+        } catch (const LoadError&) {
+            return loadBinary(content, name, binaryAt);
+        }
+    }
+    if (atGiven) {
+        throw LoadError(name + ": Intel HEX places its bytes at their own addresses; @ADDR is for a binary image");
+    }
+    return *hex;
+}
+
 boards::BoardSpec boardNamed(const std::string& nameOrFile) {
     const std::string_view builtin = boards::builtinBoardText(nameOrFile);
     try {
@@ -54,14 +78,14 @@ ProgramImage boardMemory(const boards::BoardSpec& spec, const std::string& board
     image.memory = boards::Board::emptyMemory(spec);
     image.loaded.reset();
     for (const boards::MemoryRange& range : spec.rom) {
-        if (!range.image.empty()) lay(image, loadRom(folderOf(boardFile) + range.image, range.imageAt));
+        if (!range.image.empty()) lay(image, loadRom(folderOf(boardFile) + range.image, range.imageAt, false));
     }
     if (roms.empty()) {
         const std::span<const std::uint8_t> builtin = boards::builtinBoardRom(boardFile);
         std::copy(builtin.begin(), builtin.end(), image.memory.begin());
     }
     for (const RomImage& rom : roms) {
-        const ProgramImage loaded = loadRom(rom.file, rom.at);
+        const ProgramImage loaded = loadRom(rom.file, rom.at.value_or(0), rom.at.has_value());
         for (std::uint32_t address = 0; address < MemorySize; ++address) {
             if (loaded.loaded[address] && !inRom(spec, address)) {
                 throw LoadError(rom.file + ": a byte at " + hex4(static_cast<std::uint16_t>(address)) +

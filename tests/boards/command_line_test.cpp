@@ -3,6 +3,8 @@
 // the run's end once all is in and the board is quiet, and --irq in time.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "fixture.h"
 #include "support/assemble.h"
 
@@ -107,6 +109,68 @@ stop-bits = 1
     auto run = runSim({"--board", board, listingOf(as85test::readFile(EXAMPLES_DIR "/serial.asm"))}, "ok\n!");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("8085 says hello\r\nok\r!\nEnded:", 0), 0u) << run.out;
+}
+
+// LDA 0803H; HLT, as a binary image and as Intel HEX text: one data record
+// of four bytes at 0000H (checksum 100H - (04 + 3A + 03 + 08 + 76) = 41H),
+// and the end record. A binary shows 3AH 03H at 0000H; HEX text read as a
+// binary shows its own characters, ':' (3AH) then '0' (30H).
+TEST(BoardRun, RomIsIntelHexByItsNameOrItsWholeContentAndBinaryOtherwise) {
+    const std::string binary("\x3A\x03\x08\x76", 4);
+    const std::string hex = ":040000003A03087641\r\n:00000001FF\r\n";
+    const std::string badChecksum = ":040000003A03087642\r\n:00000001FF\r\n";
+    const std::string asCode = "0000=3A 0001=03 0002=08 0003=76";
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* at;
+        std::string expected;  // the bytes, or what the refusal says
+    };
+    const Case cases[] = {
+        {"LDA.BIN", binary, "", asCode},
+        {"LDA.ROM", binary, "@0800", "0800=3A 0801=03 0803=76 0000=00"},
+        {"LDA", binary, "", asCode},
+        {"LDA.TXT", hex, "", asCode},
+        {"LDA.HEX", hex, "", asCode},
+        {"lda.ihx", hex, "", asCode},
+        {"LDA.BIN", badChecksum, "", "0000=3A 0001=30 0002=34"},
+        {"LDA.HEX", badChecksum, "", "LDA.HEX:1: wrong checksum"},
+        {"LDA.HEX", binary, "", "LDA.HEX:1: not Intel HEX"},
+        {"LDA.TXT", hex, "@0800", "LDA.TXT: Intel HEX places its bytes at their own addresses; @ADDR is for"},
+        {"LDA.IHX", hex, "@0800", "LDA.IHX: Intel HEX places its bytes at their own addresses"},
+        {"LDA.HEX.BIN", hex.substr(0, 21), "", "0000=3A 0001=30"},
+    };
+    for (const Case& c : cases) {
+        const std::string rom = simtest::fileWith(c.content, c.file) + c.at;
+        std::vector<std::string> args = {"--board", "sdk85", "--rom", rom};
+        const bool refused = c.expected.find('=') == std::string::npos;
+        std::istringstream bytes(c.expected);
+        for (std::string check; !refused && bytes >> check;) {
+            args.push_back("--expect");
+            args.push_back(check);
+        }
+        auto run = runSim(args);
+        const std::string label = std::string(c.file) + c.at + " " + c.expected;
+        EXPECT_EQ(run.status, refused ? 2 : 0) << label << "\n" << run.err;
+        if (refused) {
+            EXPECT_NE(run.err.find(c.expected), std::string::npos) << label << "\n" << run.err;
+        }
+    }
+}
+
+// A board file's image is read by the same rule; image-at places a binary.
+TEST(BoardRun, ABoardFilesRomImageIsReadAsIntelHexToo) {
+    const std::string board = simtest::fileWith(R"(
+name = "rom only"
+clock = 3072000
+[[rom]]
+range = [0x0000, 0x07FF]
+image = "IMAGE.TXT"
+image-at = 0x0400
+)", "ROMONLY.TOML");
+    as85test::writeFile(board.substr(0, board.rfind('/')) + "/IMAGE.TXT", ":040000003A03087641\r\n:00000001FF\r\n");
+    auto run = runSim({"--board", board, "--expect", "0000=3A", "--expect", "0001=03", "--expect", "0400=00"});
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
 }
 
 TEST(BoardRun, TheLabsSwitchesAreSetAndItsLedsShownAndChecked) {
