@@ -397,4 +397,9 @@ Conversion convert(std::string_view source, Dialect dialect) {
     return detail::Converter(source, dialect).run();
 }
 
+std::size_t sourceLineOf(const Conversion& conversion, std::size_t convertedLine) {
+    if (convertedLine == 0 || convertedLine > conversion.lines.size()) return 0;
+    return conversion.lines[convertedLine - 1];
+}
+
 }  // namespace as85conv

@@ -36,4 +36,10 @@ struct Conversion {
 // Ctrl-Z ends the text, as it does a CP/M file.
 Conversion convert(std::string_view source, Dialect dialect);
 
+// The line of the user's source (from 1) that line convertedLine (from 1)
+// of the converted text stands for: what the user is shown of the
+// assembler's messages, breakpoints and the current line; 0 for a line the
+// text does not have.
+std::size_t sourceLineOf(const Conversion& conversion, std::size_t convertedLine);
+
 }  // namespace as85conv

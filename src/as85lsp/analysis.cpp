@@ -167,9 +167,8 @@ Analysis analyze(std::string_view text, Dialect dialect, std::string_view fileNa
     Assembled assembled = assembleText(conversion.text, name);
     for (const as85lst::LineDiagnostic& found : assembled.found) {
         // A line of the converted text stands for the user's line it came from.
-        const std::size_t converted = found.editorLine - 1;
-        const std::size_t line = converted < conversion.lines.size() ? convertedOnEditorLine(conversion.lines[converted]) : 0;
-        if (found.letter != '\0') analysis.diagnostics.push_back(fromLine(found, line));
+        const std::size_t line = as85conv::sourceLineOf(conversion, found.editorLine);
+        if (found.letter != '\0') analysis.diagnostics.push_back(fromLine(found, line == 0 ? 0 : convertedOnEditorLine(line)));
     }
     if (!assembled.failure.empty()) analysis.diagnostics.push_back(onLine(0, Severity::Error, "", assembled.failure));
     analysis.names = std::move(assembled.names);

@@ -1,5 +1,7 @@
 #include "as85lst/diagnostics.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "as85lst/explanations.h"
@@ -90,21 +92,25 @@ std::vector<LineDiagnostic> lineDiagnostics(const Listing& listing, const std::s
     return found;
 }
 
+std::string diagnosticText(const std::string& sourceName, const LineDiagnostic& found) {
+    std::string line = sourceName + ":" + std::to_string(found.editorLine) + ": ";
+    if (found.letter == '\0') {
+        line += "note";
+    } else {
+        line += "error ";
+        line += found.letter;
+    }
+    line += ": ";
+    line += found.message;
+    return line;
+}
+
 std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
                                      std::string_view sourceContent) {
+    const std::vector<LineDiagnostic> found = lineDiagnostics(listing, sourceName, sourceContent);
     std::vector<std::string> lines;
-    for (const LineDiagnostic& found : lineDiagnostics(listing, sourceName, sourceContent)) {
-        std::string line = sourceName + ":" + std::to_string(found.editorLine) + ": ";
-        if (found.letter == '\0') {
-            line += "note";
-        } else {
-            line += "error ";
-            line += found.letter;
-        }
-        line += ": ";
-        line += found.message;
-        lines.push_back(std::move(line));
-    }
+    std::transform(found.begin(), found.end(), std::back_inserter(lines),
+                   [&sourceName](const LineDiagnostic& line) { return diagnosticText(sourceName, line); });
     return lines;
 }
 

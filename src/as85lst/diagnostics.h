@@ -41,7 +41,10 @@ struct LineDiagnostic {
 std::vector<LineDiagnostic> lineDiagnostics(const Listing& listing, const std::string& sourceName,
                                             std::string_view sourceContent);
 
-// The same as "SOURCE:LINE: error X: message" and "SOURCE:LINE: note: ...".
+// One of them as "SOURCE:LINE: error X: message" or "SOURCE:LINE: note: ...".
+std::string diagnosticText(const std::string& sourceName, const LineDiagnostic& found);
+
+// All of them so.
 std::vector<std::string> diagnostics(const Listing& listing, const std::string& sourceName,
                                      std::string_view sourceContent);
 

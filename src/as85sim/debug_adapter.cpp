@@ -398,7 +398,16 @@ Json Adapter::launch(const Json& arguments) {
     }
     stopOnEntry_ = arguments.value("stopOnEntry", false);
 
-    auto program = std::make_unique<DebuggedProgram>(loadDebuggedProgram(path));
+    const std::string dialectName = arguments.value("dialect", std::string("auto"));
+    const std::optional<SourceDialect> dialect = sourceDialectNamed(dialectName);
+    if (!dialect) throw Refusal("dialect is auto, as85, intel, cpm, m80 or as, not '" + dialectName + "'");
+
+    auto program = std::make_unique<DebuggedProgram>(loadDebuggedProgram(path, *dialect));
+    if (program->convertedFrom) {
+        const std::string style = dialect->converted ? dialectName : "intel";
+        output("console", path + ": converted from the " + style + " dialect in memory; its lines are the ones shown\n");
+    }
+    for (const std::string& note : program->notes) output("console", note + "\n");
     const ProgramImage& image = program->image;
     if (!image.startUnreadable.empty()) throw LoadError(image.startUnreadable);
     settings.start = image.start.value_or(image.lowest.value_or(0));

@@ -34,6 +34,16 @@ SourceMap SourceMap::ofSource(const as85lst::Listing& listing, const std::string
     return map;
 }
 
+SourceMap SourceMap::ofConverted(const as85lst::Listing& listing, const std::string& sourceName,
+                                 const as85conv::Conversion& conversion) {
+    const SourceMap converted = ofSource(listing, sourceName, conversion.text);
+    SourceMap map;
+    // In the converted text's order, so that a user's line stands for the
+    // first of the statements it became.
+    for (const auto& [line, address] : converted.addresses_) map.add(as85conv::sourceLineOf(conversion, line), address);
+    return map;
+}
+
 // The first statement of a line stands for it; a source line is one
 // statement, but a line of more than 1024 characters is read as two.
 void SourceMap::add(std::size_t line, std::uint16_t address) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "as85conv/convert.h"
 #include "as85lst/listing_reader.h"
 
 namespace as85sim {
@@ -23,6 +24,11 @@ public:
     // The lines of the source the listing was made from; refused
     // (as85lst::NotAListing) when the listing was made from another version.
     static SourceMap ofSource(const as85lst::Listing& listing, const std::string& sourceName, std::string_view source);
+    // The lines of the user's source that the converter turned into the
+    // source the listing was made from: each statement on the line its
+    // converted line stands for.
+    static SourceMap ofConverted(const as85lst::Listing& listing, const std::string& sourceName,
+                                 const as85conv::Conversion& conversion);
 
     // The line of the statement whose bytes begin at address.
     std::optional<std::size_t> lineAt(std::uint16_t address) const;

@@ -284,3 +284,77 @@ test('malformed input is answered with errors, and the end of input ends the ada
   assert.equal(running.status, 0);
   assert.deepEqual(answers(running.output).map((r) => r.success ?? r.event), [true, 'initialized', true]);
 });
+
+// sum.a85 is Intel-style: launched with no dialect, the adapter tells it
+// apart and converts it in memory; breakpoints, the current line, the call
+// stack and the disassembly are on the file's own lines, although its DB
+// puts every later line two lines further down in the converted text.
+test('an Intel-style source is converted in memory and debugged on its own lines', async (t) => {
+  const folder = workFolder(t, 'sum.a85');
+  const program = path.join(folder, 'sum.a85');
+  const dc = await client(t);
+  const converted = dc.assertOutput('console', `${program}: converted from the intel dialect in memory; its lines are the ones shown\n`);
+  const set = dc.waitForEvent('initialized').then(() => dc.setBreakpointsRequest({
+    source: { path: program }, breakpoints: [{ line: lineOf('sum.a85', 'ADD     M') }, { line: lineOf('sum.a85', 'TOTAL:') }],
+  }));
+  // TOTAL's DS has no code: its breakpoint goes to START's LXI SP below
+  // it, which runs first: JMP 3 bytes, the table 5 (1, 2, A, B, 3), TOTAL 1.
+  await Promise.all([
+    dc.launch({ program }),
+    set.then(() => dc.configurationDoneRequest()),
+    dc.assertStoppedLocation('breakpoint', { path: program, line: lineOf('sum.a85', 'LXI     SP') }),
+  ]);
+  await converted;
+  assert.deepEqual((await set).body.breakpoints.map((b) => [b.verified, b.line]),
+    [[true, lineOf('sum.a85', 'ADD     M')], [true, lineOf('sum.a85', 'LXI     SP')]]);
+  assert.equal((await scope(dc, 'Registers')).values.PC, '2009');
+  await Promise.all([
+    dc.continueRequest(thread),
+    dc.assertStoppedLocation('breakpoint', { path: program, line: lineOf('sum.a85', 'ADD     M') }),
+  ]);
+  // LXI, LXI, MVI and XRA put NEXT at 2012H, with A cleared and HL at the
+  // table.
+  let registers = await scope(dc, 'Registers');
+  assert.deepEqual([registers.values.PC, registers.values.A, registers.values.HL, registers.values.B], ['2012', '00', '2003', '04']);
+  const listed = await dc.disassembleRequest({ memoryReference: '0x2012', instructionCount: 2 });
+  assert.deepEqual(listed.body.instructions.map((i) => [i.instruction, i.line]),
+    [['ADD M', lineOf('sum.a85', 'ADD     M')], ['INX HL', lineOf('sum.a85', 'INX     H')]]);
+
+  await Promise.all([
+    dc.nextRequest(thread),
+    dc.assertStoppedLocation('step', { path: program, line: lineOf('sum.a85', 'INX     H') }),
+  ]);
+  assert.equal((await scope(dc, 'Registers')).values.A, '01');
+  await dc.setBreakpointsRequest({ source: { path: program }, breakpoints: [] });
+  await Promise.all([
+    dc.continueRequest(thread),
+    dc.assertStoppedLocation('exception', { path: program, line: lineOf('sum.a85', 'HLT') }),
+  ]);
+  // 1 + 2 + 41H + 42H, stored at TOTAL (2008H).
+  registers = await scope(dc, 'Registers');
+  assert.equal(registers.values.A, '86');
+  const total = await dc.customRequest('readMemory', { memoryReference: '0x2008', count: 1 });
+  assert.deepEqual([...Buffer.from(total.body.data, 'base64')], [0x86]);
+});
+
+// What the converter refuses is refused on the user's line; read as this
+// assembler's own dialect, the same source is refused with the note that
+// it looks Intel-style.
+test('a source the converter refuses is refused with its line; a dialect that is none is refused', async (t) => {
+  const folder = workFolder(t, 'sum.a85');
+  const faulty = path.join(folder, 'faulty.a85');
+  const source = fs.readFileSync(path.join(folder, 'sum.a85'), 'utf8').replace('MVI     B,COUNT', 'MVI     B,NOPE');
+  fs.writeFileSync(faulty, source);
+  const wrongLine = source.split('\n').findIndex((line) => line.includes('NOPE')) + 1;
+  const cases = [
+    { dialect: 'intel', refusal: new RegExp(`faulty\\.a85:${wrongLine}: cannot convert: 'NOPE' is not defined`) },
+    { dialect: undefined, refusal: new RegExp(`Intel.*\\nread as the Intel style instead:\\n.*faulty\\.a85:${wrongLine}: cannot convert`) },
+    { dialect: 'as85', refusal: /faulty\.a85:\d+: note: .*Intel/ },
+    { dialect: 'z80', refusal: /dialect is auto, as85, intel, cpm, m80 or as, not 'z80'/ },
+  ];
+  for (const { dialect, refusal } of cases) {
+    const dc = await client(t);
+    await dc.initializeRequest();
+    await assert.rejects(dc.launchRequest({ program: faulty, dialect }), refusal, String(dialect));
+  }
+});

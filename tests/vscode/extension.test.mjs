@@ -45,7 +45,7 @@ test('the language client tells as85lsp the dialect and the processor, at the st
 
 test('the debugger starts as85sim --dap and completes a launch from the settings and the open file', async () => {
   const source = '/home/student/blink.asm';
-  const { seen, restore } = await activateBundle({ 'as85.simulator.path': '/usr/local/bin/as85sim', 'as85.cpu': '8080' }, source);
+  const { seen, restore } = await activateBundle({ 'as85.simulator.path': '/usr/local/bin/as85sim', 'as85.cpu': '8080', 'as85.dialect': 'cpm' }, source);
   restore();
   const adapter = seen.factories.as85.createDebugAdapterDescriptor({});
   assert.deepEqual([adapter.command, adapter.args], ['/usr/local/bin/as85sim', ['--dap']]);
@@ -53,11 +53,11 @@ test('the debugger starts as85sim --dap and completes a launch from the settings
   const resolve = (launch) => seen.providers.as85.resolveDebugConfiguration(undefined, launch);
   // [launch as written, what the adapter is given]
   const cases = [
-    // F5 without a launch.json: the open file, on the settings' processor.
-    [{}, { type: 'as85', request: 'launch', name: 'Run in the simulator', program: source, stopOnEntry: true, cpu: '8080' }],
-    [{ type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085' },
-      { type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085' }],
-    [{ type: 'as85', request: 'launch', name: 'x', cpu: 8085 }, { type: 'as85', request: 'launch', name: 'x', program: source, cpu: '8085' }],
+    // F5 without a launch.json: the open file, on the settings' processor and dialect.
+    [{}, { type: 'as85', request: 'launch', name: 'Run in the simulator', program: source, stopOnEntry: true, cpu: '8080', dialect: 'cpm' }],
+    [{ type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085', dialect: 'as85' },
+      { type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085', dialect: 'as85' }],
+    [{ type: 'as85', request: 'launch', name: 'x', cpu: 8085 }, { type: 'as85', request: 'launch', name: 'x', program: source, cpu: '8085', dialect: 'cpm' }],
   ];
   for (const [launch, expected] of cases) assert.deepEqual(resolve(launch), expected, JSON.stringify(launch));
   assert.equal(resolve({ type: 'as85', request: 'launch', name: 'x', cpu: 'Z80' }), undefined);

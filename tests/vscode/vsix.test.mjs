@@ -47,8 +47,10 @@ test('the manifest names the debug adapter as85sim --dap and its launch attribut
   assert.deepEqual(debuggerEntry.args, ['--dap']);
   const launch = debuggerEntry.configurationAttributes.launch;
   assert.deepEqual(launch.required, ['program']);
-  assert.deepEqual(Object.keys(launch.properties).sort(), ['cpu', 'maxCycles', 'program', 'stopOnEntry']);
+  assert.deepEqual(Object.keys(launch.properties).sort(), ['cpu', 'dialect', 'maxCycles', 'program', 'stopOnEntry']);
   assert.deepEqual(launch.properties.cpu.enum, ['8085', '8080']);
+  // The adapter's dialects are the settings' (as85sim refuses any other).
+  assert.deepEqual(launch.properties.dialect.enum, manifest.contributes.configuration.properties['as85.dialect'].enum);
   assert.deepEqual(manifest.contributes.breakpoints, [{ language: 'as85' }, { language: 'as85-intel' }]);
 });
 

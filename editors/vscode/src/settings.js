@@ -31,8 +31,9 @@ function assembler(settings, file) {
 }
 
 // A launch as the adapter takes it: F5 on a source without a launch.json
-// runs the file in the editor; the processor is the settings' unless the
-// launch names one. Returns a message instead when nothing can be run.
+// runs the file in the editor; the processor and the dialect are the
+// settings' unless the launch names them. Returns a message instead when
+// nothing can be run.
 function completeLaunch(launch, settings, activeFile) {
   const complete = { ...launch };
   if (!complete.type && !complete.request && !complete.name) {
@@ -45,6 +46,7 @@ function completeLaunch(launch, settings, activeFile) {
   }
   complete.cpu = String(complete.cpu ?? setting(settings, 'cpu', '8085'));
   if (!Cpus.includes(complete.cpu)) return { error: `"cpu" is ${complete.cpu}; the simulator runs an ${Cpus.join(' or an ')}.` };
+  complete.dialect ??= setting(settings, 'dialect', 'auto');
   return { launch: complete };
 }
 
