@@ -22,4 +22,5 @@ bash web/build.sh "$web" "$native"
 # The tests drive Debian's Chromium: no browser of the package's own.
 PUPPETEER_SKIP_DOWNLOAD=1 bash scripts/npm-ci.sh tests/web
 AS85_SITE="$PWD/$web/site" AS85_BIN="$PWD/$native" AS85_ARTIFACTS="$PWD/$web" \
-  node --test tests/web/assembler.test.mjs tests/web/debugger.test.mjs tests/web/editor.test.mjs tests/web/page.test.mjs
+  node --test tests/web/assembler.test.mjs tests/web/debugger.test.mjs tests/web/editor.test.mjs tests/web/page.test.mjs \
+    tests/web/board.test.mjs

@@ -1,10 +1,10 @@
 #include "as85sim/board_run.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 
 #include "as85sim/numbers.h"
+#include "as85sim/rom_image.h"
 #include "boards/board_file.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -18,49 +18,11 @@ std::string folderOf(const std::string& file) {
     return slash == std::string::npos ? "" : file.substr(0, slash + 1);
 }
 
-bool namedIntelHex(const std::string& file) {
-    const std::size_t dot = file.find_last_of('.');
-    if (dot == std::string::npos || file.find_first_of("/\\", dot) != std::string::npos) return false;
-    std::string suffix = file.substr(dot + 1);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-    return suffix == "hex" || suffix == "ihx";
-}
-
 ProgramImage loadRom(const std::string& file, std::uint16_t binaryAt, bool atGiven) {
     return romImage(platform::readWholeOrFail(file), file, binaryAt, atGiven);
 }
 
-bool inRom(const boards::BoardSpec& spec, std::uint32_t address) {
-    return std::any_of(spec.rom.begin(), spec.rom.end(), [address](const boards::MemoryRange& range) {
-        return address >= range.first && address <= range.last;
-    });
-}
-
-void lay(ProgramImage& into, const ProgramImage& from) {
-    for (std::size_t address = 0; address < MemorySize; ++address) {
-        if (from.loaded[address]) into.memory[address] = from.memory[address];
-    }
-    into.loaded |= from.loaded;
-}
-
 }  // namespace
-
-ProgramImage romImage(std::string_view content, const std::string& name, std::uint16_t binaryAt, bool atGiven) {
-    std::optional<ProgramImage> hex;
-    if (namedIntelHex(name)) {
-        hex = loadIntelHex(content, name);  // its faults are the file's, never a binary's bytes
-    } else {
-        try {
-            hex = loadIntelHex(content, name);
-        } catch (const LoadError&) {
-            return loadBinary(content, name, binaryAt);
-        }
-    }
-    if (atGiven) {
-        throw LoadError(name + ": Intel HEX places its bytes at their own addresses; @ADDR is for a binary image");
-    }
-    return *hex;
-}
 
 boards::BoardSpec boardNamed(const std::string& nameOrFile) {
     const std::string_view builtin = boards::builtinBoardText(nameOrFile);
@@ -86,12 +48,7 @@ ProgramImage boardMemory(const boards::BoardSpec& spec, const std::string& board
     }
     for (const RomImage& rom : roms) {
         const ProgramImage loaded = loadRom(rom.file, rom.at.value_or(0), rom.at.has_value());
-        for (std::uint32_t address = 0; address < MemorySize; ++address) {
-            if (loaded.loaded[address] && !inRom(spec, address)) {
-                throw LoadError(rom.file + ": a byte at " + hex4(static_cast<std::uint16_t>(address)) +
-                                "H lies outside the ROM of board " + spec.name);
-            }
-        }
+        refuseOutsideRom(loaded, rom.file, spec);
         lay(image, loaded);
     }
     if (program) lay(image, *program);

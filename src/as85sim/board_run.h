@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "as85sim/program_image.h"
+#include "as85sim/rom_image.h"
 #include "boards/board.h"
 #include "boards/board_description.h"
 
@@ -26,13 +27,6 @@ struct RomImage {
     std::optional<std::uint16_t> at;
 };
 
-// A ROM image's bytes: Intel HEX when the file is named so (.hex or .ihx,
-// in any case; its faults are refused) or, whatever its name, when the
-// whole of it reads as Intel HEX; any other content is a binary image
-// from binaryAt on (a binary whose first instruction is LDA, 3AH, starts
-// with Intel HEX's colon). atGiven: the user placed the image at an
-// address, which Intel HEX refuses, its records holding their own.
-ProgramImage romImage(std::string_view content, const std::string& name, std::uint16_t binaryAt, bool atGiven);
 
 // The board's memory: nothing, then the ROM images the board file names,
 // then those of --rom (each byte must fall in the board's ROM) or, with

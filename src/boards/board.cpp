@@ -416,16 +416,49 @@ std::optional<std::string> Board::unknownKey(const BoardSpec& spec, const std::v
     return std::nullopt;
 }
 
-void Board::pressKeys(const std::vector<std::string>& names) {
+const KeySpec* Board::key(const std::string& name) const {
     const std::vector<KeySpec>& keys = spec_.panel.keys;
+    const auto found = std::find_if(keys.begin(), keys.end(), [&name](const KeySpec& k) { return k.name == name; });
+    return found == keys.end() ? nullptr : &*found;
+}
+
+void Board::pressKeys(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto key = std::find_if(keys.begin(), keys.end(), [&](const KeySpec& k) { return k.name == names[i]; });
-        if (key == keys.end()) throw BoardError("the board has no key " + names[i]);
+        const KeySpec* pressed = key(names[i]);
+        if (pressed == nullptr) throw BoardError("the board has no key " + names[i]);
         const KeyPress times = keyPressTimes(i, spec_.clockHz);
-        script_->presses.push_back({times.down, &*key, true});
-        script_->presses.push_back({times.up, &*key, false});
+        script_->presses.push_back({times.down, pressed, true});
+        script_->presses.push_back({times.up, pressed, false});
     }
     machine().addTimed(*script_);
+}
+
+bool Board::keyDown(const std::string& name) {
+    const KeySpec* pressed = key(name);
+    if (pressed == nullptr) return false;
+    const std::uint64_t now = machine().tStates;
+    // Held already (two fingers, or the key's own repeat): still the one press.
+    if (heldSince_.emplace(pressed, now).second) keyChanged(*pressed, true, now);
+    return true;
+}
+
+bool Board::keyUp(const std::string& name) {
+    const KeySpec* released = key(name);
+    if (released == nullptr) return false;
+    const auto held = heldSince_.find(released);
+    if (held == heldSince_.end()) return true;
+    const std::uint64_t now = machine().tStates;
+    const std::uint64_t up = std::max(now, held->second + spec_.clockHz * KeyTiming::HeldMs / 1000);
+    heldSince_.erase(held);
+    if (up == now) {
+        keyChanged(*released, false, now);
+        return true;
+    }
+    std::deque<Script::Press>& presses = script_->presses;
+    const auto later = std::find_if(presses.begin(), presses.end(), [up](const Script::Press& p) { return p.at > up; });
+    presses.insert(later, {up, released, false});
+    machine().addTimed(*script_);
+    return true;
 }
 
 void Board::endWhenIdle(std::uint64_t quiet) {
@@ -500,20 +533,32 @@ std::optional<Byte> Board::nextTyped() {
     return console_->get();
 }
 
-std::string Board::display() const {
-    std::string text;
-    if (display_ == nullptr) return text;
+std::vector<Byte> Board::digitSegments() const {
+    std::vector<Byte> segments;
+    if (display_ == nullptr) return segments;
     const auto& kdc = static_cast<const devices::I8279&>(*display_);
     for (char position : spec_.panel.digits) {
+        if (position == ' ') continue;
+        const unsigned index = position <= '9' ? static_cast<unsigned>(position - '0')
+                                               : static_cast<unsigned>((position | 0x20) - 'a' + 10);
+        segments.push_back(kdc.displayed(index));
+    }
+    return segments;
+}
+
+std::string Board::display() const {
+    std::string text;
+    const std::vector<Byte> segments = digitSegments();
+    std::size_t digit = 0;
+    for (char position : spec_.panel.digits) {
+        if (display_ == nullptr) break;
         if (position == ' ') {
             text += ' ';
             continue;
         }
-        const unsigned index = position <= '9' ? static_cast<unsigned>(position - '0')
-                                               : static_cast<unsigned>((position | 0x20) - 'a' + 10);
-        const Byte segments = kdc.displayed(index);
-        text += digitCharacter(segments);
-        if (segments & SegmentPoint) text += '.';
+        text += digitCharacter(segments[digit]);
+        if (segments[digit] & SegmentPoint) text += '.';
+        ++digit;
     }
     return text;
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -68,6 +69,11 @@ public:
     // nullopt when all are known.
     static std::optional<std::string> unknownKey(const BoardSpec& spec, const std::vector<std::string>& names);
     void pressKeys(const std::vector<std::string>& names);
+    // A key a person holds at the panel: down now, up when let go, but never
+    // before it has been down KeyTiming::HeldMs, so that the quickest click
+    // is a press the program sees. False for a name the panel lacks.
+    bool keyDown(const std::string& name);
+    bool keyUp(const std::string& name);
     // Once every key is pressed and no typed character waits, a stretch of
     // quietT-states with no output (display, LEDs, console) ends the run.
     void endWhenIdle(std::uint64_t quiet);
@@ -83,6 +89,8 @@ public:
     // The digits as the panel shows them (spec().panel.digits): a lit point
     // as '.' after its digit.
     std::string display() const;
+    // The segments each digit lights, from the left (panel.h: bit 0 e ...).
+    std::vector<Byte> digitSegments() const;
     bool hasLeds() const;
     // Eight characters, bit 7 first: 1 lit.
     std::string leds() const;
@@ -115,6 +123,7 @@ private:
     };
     Chip* chip(const std::string& name);
     const Chip* chip(const std::string& name) const;
+    const KeySpec* key(const std::string& name) const;
     void place(const ChipSpec& spec);
     void wire(const Wire& wire);
     devices::Line* lineNamed(const std::string& name);
@@ -130,6 +139,7 @@ private:
     devices::Device* keypad_ = nullptr;
     Console* console_ = nullptr;
     std::string shown_;  // the display as last noted
+    std::map<const KeySpec*, std::uint64_t> heldSince_;  // the keys a person holds down
 };
 
 }  // namespace boards

@@ -57,6 +57,14 @@ char digitCharacter(sim::Byte segments) {
     return '?';
 }
 
+std::string litSegments(sim::Byte segments) {
+    std::string lit;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        if ((segments >> bit & 1U) != 0) lit += SegmentNames[bit];
+    }
+    return lit;
+}
+
 std::optional<sim::Byte> segmentsOf(char character) {
     for (std::size_t i = 0; i + 1 < Digits.size(); ++i) {
         if (Digits[i].character == character) return Digits[i].segments;

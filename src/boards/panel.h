@@ -14,6 +14,12 @@ namespace boards {
 // A display byte's bits from bit 0: segments e, f, g, dp, a, b, c, d; 1 lit.
 inline constexpr sim::Byte SegmentPoint = 0x08;
 
+// The segments by bit, from bit 0: e, f, g, the point (p), a, b, c, d.
+inline constexpr char SegmentNames[] = "efgpabcd";
+
+// The names of a digit's lit segments, from bit 0: "fgbc" for a 4 (66H).
+std::string litSegments(sim::Byte segments);
+
 // The character a digit shows (its point aside): 0-9, A b C c d E F H h L
 // n o P r U u - _ and blank; '?' for any other pattern.
 char digitCharacter(sim::Byte segments);

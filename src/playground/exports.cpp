@@ -10,6 +10,9 @@
 
 #include "as85conv/convert.h"
 #include "as85lst/listing_reader.h"
+#include "as85sim/program_image.h"
+#include "boards/board_file.h"
+#include "boards/panel.h"
 #include "playground/assembly.h"
 #include "platform/numbers.h"
 #include "playground/json.h"
@@ -40,6 +43,10 @@ std::string conversionLinesReply;
 std::string lineMapReply;
 std::string hoverReply;
 std::string conversionNotesReply;
+std::string boardReply;
+std::string boardPartsReply;
+std::string romReply;
+std::string panelReply;
 
 // A budget of T-states from the page's number: converting a negative, NaN
 // or too large double to an integer is undefined, so those are clamped
@@ -59,6 +66,23 @@ void addField(std::string& json, const char* name, std::uint64_t value) {
     json += name;
     json += "\":";
     json += std::to_string(value);
+}
+
+void addFlag(std::string& json, const char* name, bool value) {
+    json += json.size() > 1 ? ",\"" : "\"";
+    json += name;
+    json += value ? "\":true" : "\":false";
+}
+
+void addList(std::string& json, const char* name, const std::vector<std::string>& texts) {
+    json += json.size() > 1 ? ",\"" : "\"";
+    json += name;
+    json += "\":[";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) json += ',';
+        playground::appendJsonString(json, texts[i]);
+    }
+    json += ']';
 }
 
 void addText(std::string& json, const char* name, const std::string& text) {
@@ -341,6 +365,85 @@ int pg_read_number(const char* text, int max) {
     if (max < 0) return -1;
     std::optional<std::uint32_t> value = platform::readNumber(text, static_cast<std::uint32_t>(max));
     return value ? static_cast<int>(*value) : -1;
+}
+
+const char* pg_board(const char* nameOrText) {
+    boardReply.clear();
+    const std::string text = nameOrText;
+    try {
+        if (text.empty()) {
+            session.setBoard(std::nullopt);
+            return boardReply.c_str();
+        }
+        const std::string_view builtin = boards::builtinBoardText(text);
+        session.setBoard(builtin.empty() ? boards::readBoardFile(text, "board file") : boards::readBoardFile(builtin, text));
+    } catch (const boards::BoardFileError& error) {
+        boardReply = error.what();
+    } catch (const boards::BoardError& error) {
+        boardReply = error.what();
+    }
+    return boardReply.c_str();
+}
+
+const char* pg_board_parts() {
+    std::string& reply = boardPartsReply;
+    reply.clear();
+    reply += '{';
+    boards::Board* board = session.board();
+    if (board == nullptr) return (reply += '}').c_str();
+    const boards::BoardSpec& spec = board->spec();
+    addText(reply, "name", spec.name);
+    addText(reply, "description", spec.description);
+    addField(reply, "clockHz", spec.clockHz);
+    addFlag(reply, "display", board->hasDisplay());
+    addText(reply, "digits", spec.panel.digits);
+    std::vector<std::string> keys;
+    for (const boards::KeySpec& key : spec.panel.keys) keys.push_back(key.name);
+    addList(reply, "keys", keys);
+    addFlag(reply, "leds", board->hasLeds());
+    addFlag(reply, "switches", board->hasSwitches());
+    addFlag(reply, "console", board->hasConsole());
+    return (reply += '}').c_str();
+}
+
+const char* pg_rom(const unsigned char* bytes, int size, const char* fileName) {
+    romReply.clear();
+    try {
+        const std::string_view content(reinterpret_cast<const char*>(bytes), size > 0 ? static_cast<std::size_t>(size) : 0);
+        session.setRom(content, fileName);
+    } catch (const as85sim::LoadError& error) {
+        romReply = error.what();
+    }
+    return romReply.c_str();
+}
+
+const char* pg_panel() {
+    std::string& reply = panelReply;
+    reply.clear();
+    reply += '{';
+    boards::Board* board = session.board();
+    if (board == nullptr) return (reply += '}').c_str();
+    addText(reply, "display", board->display());
+    std::vector<std::string> segments;
+    for (sim::Byte digit : board->digitSegments()) segments.push_back(boards::litSegments(digit));
+    addList(reply, "segments", segments);
+    addText(reply, "leds", board->leds());
+    addText(reply, "console", session.takeConsole());
+    return (reply += '}').c_str();
+}
+
+int pg_key(const char* name, int down) {
+    boards::Board* board = session.board();
+    if (board == nullptr) return 0;
+    return (down != 0 ? board->keyDown(name) : board->keyUp(name)) ? 1 : 0;
+}
+
+void pg_type(int character) {
+    if (boards::Board* board = session.board()) board->type(static_cast<sim::Byte>(character));
+}
+
+void pg_set_switches(int levels) {
+    session.setSwitches(static_cast<std::uint8_t>(levels));
 }
 
 }

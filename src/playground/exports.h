@@ -85,4 +85,37 @@ const char* pg_hover(const char* word);
 // digit first, H . Q # as in a source); -1 when it is none or above max.
 int pg_read_number(const char* text, int max);
 
+// The board around the processor: "" for none (the bare processor), a
+// built-in board's name (sdk85, minimax85, lab) or a board file's text.
+// Returns why it cannot be, or an empty string when it is in place: its
+// memory with its ROM (the user's from pg_rom, else its own), no program,
+// started at reset. pg_load then lays a program over it.
+const char* pg_board(const char* nameOrText);
+
+// What the page draws of the board as one JSON object: name, description,
+// clockHz, display (true when it has digits), digits (the display RAM
+// positions from the left in hexadecimal, a blank between fields), keys (their names, in the
+// board's order), leds, switches, console (true or false each).
+const char* pg_board_parts();
+
+// A ROM image of the user's in place of the board's own (size bytes; Intel
+// HEX or binary by the command line's rule for --rom; size 0 puts the
+// board's own back). Returns why it is refused, or an empty string; it takes
+// effect with the next pg_board.
+const char* pg_rom(const unsigned char* bytes, int size, const char* fileName);
+
+// The panel now, as one JSON object: display (the digits as the command
+// line's display: line shows them), segments (for each digit the names of
+// its lit segments, a to g and p for the point), leds (bit 7 first, 1 lit),
+// and console (what the board printed since the last call).
+const char* pg_panel();
+
+// A key of the panel pressed (down 1) or let go (0): it stays down at least
+// 20 ms of the board's time. Returns 0 for a key the board lacks.
+int pg_key(const char* name, int down);
+// A character typed at the board's console.
+void pg_type(int character);
+// The switches, bit 7 first, 1 closed.
+void pg_set_switches(int levels);
+
 }

@@ -4,6 +4,8 @@
 
 #include "as85lst/listing_reader.h"
 #include "as85lst/memory_image.h"
+#include "as85sim/rom_image.h"
+#include "boards/board_file.h"
 
 namespace playground {
 
@@ -29,24 +31,105 @@ std::vector<std::string> Session::load(const std::string& listing, std::optional
         return {notListing.what()};
     }
     if (!image.refusals.empty()) return image.refusals;
-    std::array<std::uint8_t, sim::MemorySize> memory{};
+    program_.fill(0);
+    programBytes_.reset();
     for (const as85lst::PlacedByte& placed : image.bytes) {
-        memory[placed.address] = placed.value;
+        program_[placed.address] = placed.value;
+        programBytes_.set(placed.address);
         if (!addressOfLine_.contains(placed.fileLine)) {
             addressOfLine_[placed.fileLine] = placed.address;
             lineOfAddress_[placed.address] = placed.fileLine;
         }
     }
     labels_ = std::move(readLabels);
-    simulator.load(memory, start.value_or(image.bytes.empty() ? 0 : image.bytes.front().address));
+    place(start.value_or(image.bytes.empty() ? 0 : image.bytes.front().address), model);
     loaded_ = true;
-    reset(model);
     return {};
 }
 
+void Session::setBoard(std::optional<boards::BoardSpec> spec) {
+    board_.reset();
+    boardSpec_ = std::move(spec);
+    try {
+        startAtReset();
+    } catch (const boards::BoardError&) {
+        boardSpec_.reset();
+        startAtReset();
+        throw;
+    }
+}
+
+void Session::setRom(std::string_view content, const std::string& name) {
+    if (content.empty()) {
+        userRom_.reset();
+        romBytes_.reset();
+        return;
+    }
+    const as85sim::ProgramImage rom = as85sim::romImage(content, name, 0, false);
+    if (boardSpec_) as85sim::refuseOutsideRom(rom, name, *boardSpec_);
+    userRom_ = rom.memory;
+    romBytes_ = rom.loaded;
+}
+
+void Session::startAtReset() {
+    loaded_ = false;
+    lineOfAddress_.clear();
+    addressOfLine_.clear();
+    labels_.clear();
+    simulator.breakpoints.clearAll();
+    programBytes_.reset();
+    place(0, simulator.machine.cpu.model);
+    loaded_ = boardSpec_.has_value();
+}
+
+void Session::place(std::uint16_t start, sim::Model model) {
+    board_.reset();
+    std::array<std::uint8_t, sim::MemorySize> memory{};
+    if (boardSpec_) {
+        memory = boards::Board::emptyMemory(*boardSpec_);
+        if (userRom_) {
+            for (std::size_t at = 0; at < memory.size(); ++at) {
+                if (romBytes_[at]) memory[at] = (*userRom_)[at];
+            }
+        } else {
+            const std::span<const std::uint8_t> own = boards::builtinBoardRom(boardSpec_->name);
+            std::copy(own.begin(), own.end(), memory.begin());
+        }
+    }
+    for (std::size_t at = 0; at < memory.size(); ++at) {
+        if (programBytes_[at]) memory[at] = program_[at];
+    }
+    simulator.load(memory, start);
+    reset(model);
+}
+
+std::string Session::takeConsole() {
+    std::string printed;
+    printed.swap(console_.printed);
+    return printed;
+}
+
 void Session::reset(sim::Model model) {
-    simulator.restart(model);
+    board_.reset();
+    simulator.restart(boardSpec_ ? boardSpec_->model : model);
     events_.clear();
+    console_.printed.clear();
+    if (!boardSpec_) return;
+    board_ = std::make_unique<boards::Board>(*boardSpec_, simulator);
+    board_->setConsole(&console_);
+    if (switches_) board_->setSwitches(*switches_);
+}
+
+void Session::setSwitches(std::uint8_t levels) {
+    switches_ = levels;
+    if (board_) board_->setSwitches(levels);
+}
+
+sim::Ending Session::run(std::uint64_t budget) {
+    const std::uint64_t end = machine.tStates + budget;
+    const sim::Ending ending = simulator.run(budget);
+    if (board_ && ending == sim::Ending::Halted && machine.tStates < end) machine.tStates = end;
+    return ending;
 }
 
 bool Session::toggleBreakpoint(std::size_t fileLine) {

@@ -2,15 +2,23 @@
 // program loaded from the listing of the last assembly, breakpoints on
 // listing lines, the current listing line, input ports the page sets, and
 // the output ports' and SOD's log. Running, stepping and interrupts are
-// sim::Session's; this only ties them to the listing.
+// sim::Session's; this only ties them to the listing. A board may stand
+// around the processor (src/boards): its ROM (its own, or one the user
+// loads) and the program share its memory, and a reset starts the whole
+// board afresh.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "boards/board.h"
 
 #include "sim/disassembler.h"
 #include "sim/session.h"
@@ -34,15 +42,38 @@ public:
     // Loads the listing's bytes at their addresses, the rest of memory zero,
     // and starts at start (the .END address) or else at the lowest byte.
     // Returns the reasons the listing cannot be loaded, empty when it was.
+    // On a board, the listing's bytes go over the board's memory.
     std::vector<std::string> load(const std::string& listing, std::optional<std::uint16_t> start, sim::Model model);
 
-    // Back to the loaded program's first state, on the given model; the
-    // breakpoints and input ports stay.
+    // The board around the processor from now on, or none; the memory is the
+    // board's with its ROM and no program, started at reset (0000H). Throws
+    // boards::BoardError when the board cannot be built.
+    void setBoard(std::optional<boards::BoardSpec> spec);
+    // A ROM image of the user's (Intel HEX, or binary from 0000H, by the
+    // rule of --rom) in place of
+    // the board's own; an empty content puts the board's own back. Throws
+    // as85sim::LoadError when it is refused; the memory is then unchanged.
+    // Takes effect, with no program, at the next setBoard or startAtReset.
+    void setRom(std::string_view content, const std::string& name);
+    // The board's memory and ROM without the program, started at reset.
+    void startAtReset();
+    boards::Board* board() { return board_.get(); }
+    // The board's switches, bit 7 first, 1 closed; they stay set as the
+    // board is reset and a program loaded, as a kit's switches stay put.
+    void setSwitches(std::uint8_t levels);
+    // What the board's console printed since the last call.
+    std::string takeConsole();
+
+    // Back to the loaded program's first state, on the given model (a
+    // board's own model on a board, its chips and panel as at power-on);
+    // the breakpoints and input ports stay.
     void reset(sim::Model model);
 
     sim::Ending step() { return simulator.step(); }
-    // Runs until an ending, spending at most about budget T-states.
-    sim::Ending run(std::uint64_t budget) { return simulator.run(budget); }
+    // Runs until an ending, spending at most about budget T-states. On a
+    // board the budget's time passes in a HLT that nothing of the board's
+    // will end, as it does on the kit, where a key may end it yet.
+    sim::Ending run(std::uint64_t budget);
     sim::Ending stepOver(std::uint64_t budget) { return simulator.stepOver(budget); }
     sim::Ending runToReturn(std::uint64_t budget) { return simulator.runToReturn(budget); }
 
@@ -65,6 +96,19 @@ public:
     sim::Machine& machine = simulator.machine;
 
 private:
+    // The console's host side in the page: what the board prints is kept
+    // for takeConsole; typed characters go straight onto the line.
+    class PageConsole final : public boards::Console {
+    public:
+        void put(sim::Byte character) override { printed += static_cast<char>(character); }
+        std::optional<sim::Byte> get() override { return std::nullopt; }
+        std::string printed;
+    };
+
+    // Lays the board's memory, the ROM and the program's bytes into the
+    // simulator, starting at start, and resets.
+    void place(std::uint16_t start, sim::Model model);
+
     std::uint8_t input(std::uint8_t port) override { return inputs_[port]; }
     void output(std::uint8_t port, std::uint8_t value) override;
     void serialOutput(bool level) override;
@@ -75,6 +119,15 @@ private:
     std::map<std::size_t, std::uint16_t> addressOfLine_;
     std::array<std::uint8_t, sim::PortCount> inputs_{};  // what IN reads, FFH until the page sets it
     std::vector<PortEvent> events_;
+    // The program's bytes, laid over whatever memory is under them.
+    std::array<std::uint8_t, sim::MemorySize> program_{};
+    std::bitset<sim::MemorySize> programBytes_;
+    std::optional<boards::BoardSpec> boardSpec_;
+    std::optional<std::array<std::uint8_t, sim::MemorySize>> userRom_;  // with romBytes_ the bytes it fills
+    std::bitset<sim::MemorySize> romBytes_;
+    std::unique_ptr<boards::Board> board_;
+    std::optional<std::uint8_t> switches_;
+    PageConsole console_;
 };
 
 }  // namespace playground

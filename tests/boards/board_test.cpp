@@ -239,4 +239,50 @@ IDLE:   HLT
     EXPECT_EQ(kit.m().cpu.hl(), 0x2082);
 }
 
+// A key a person clicks: down now, up when let go, but held 20 ms at the
+// least (61,440 T-states at 3.072 MHz). RESET shows when it came up: the
+// processor starts at 0000H then and reaches the HLT at 0007H after LDA 13,
+// INR 4 and STA 13. While RESET holds the processor, time passes only
+// towards a chip's event: a scripted key at 100 ms gives one.
+TEST(Sdk85, AKeyHeldByHandComesUpWhenLetGoButNotBefore20Ms) {
+    const char* const countStarts = R"(
+        .ABS
+        . = 0
+        LDA 2060H               ; counts the starts from 0000H
+        INR A
+        STA 2060H
+        HLT
+        . = 2000H
+START:  JMP START
+        .END START
+)";
+    const struct {
+        const char* what;
+        std::uint64_t heldFor;  // T-states between keyDown and keyUp
+        std::uint64_t upAfter;  // when the key comes up, from keyDown
+    } presses[] = {
+        {"a click of 1 ms is held to 20 ms", 3072, 61440},
+        {"a press of 50 ms comes up when let go", 50 * 3072, 50 * 3072},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.what);
+        Kit kit(countStarts);
+        kit.board->pressKeys({"0"});
+        kit.session.breakpoints.set(0x0007);
+        ASSERT_EQ(kit.session.run(1000), sim::Ending::Budget);
+        const std::uint64_t down = kit.m().tStates;
+        ASSERT_TRUE(kit.board->keyDown("RESET"));
+        EXPECT_TRUE(kit.board->keyDown("RESET")) << "a second keyDown is the same press";
+        ASSERT_EQ(kit.session.run(press.heldFor), sim::Ending::Budget);
+        ASSERT_EQ(kit.m().tStates, down + press.heldFor);
+        ASSERT_TRUE(kit.board->keyUp("RESET"));
+        EXPECT_EQ(kit.session.run(3'072'000), sim::Ending::Breakpoint);
+        EXPECT_EQ(kit.m().peek(0x2060), 1) << "one start, when the key came up";
+        EXPECT_EQ(kit.m().tStates, down + press.upAfter + 13 + 4 + 13);
+    }
+    Kit kit(countStarts);
+    EXPECT_FALSE(kit.board->keyDown("ENTER"));
+    EXPECT_FALSE(kit.board->keyUp("ENTER"));
+}
+
 }  // namespace

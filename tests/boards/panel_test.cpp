@@ -48,6 +48,22 @@ TEST(Display, AnyOtherPatternIsAQuestionMark) {
     }
 }
 
+// What the page draws: a digit's lit segments by name, from bit 0 (e f g
+// point a b c d).
+TEST(Display, LitSegmentsAreNamedFromBit0) {
+    const struct {
+        sim::Byte segments;
+        const char* lit;
+    } digits[] = {
+        {0x66, "fgbc"},      // a 4: b c f g
+        {0x08, "p"},         // the point alone
+        {0x81, "ed"},        // bits 0 and 7
+        {0xFF, "efgpabcd"},  // all
+        {0x00, ""},
+    };
+    for (const auto& digit : digits) EXPECT_EQ(boards::litSegments(digit.segments), digit.lit) << int{digit.segments};
+}
+
 TEST(Keys, EachIsHeld20MsAndTheNextGoesDown60MsAfterTheFirstAt100Ms) {
     // At 3.072 MHz a millisecond is 3072 T-states.
     struct Case {

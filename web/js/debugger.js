@@ -36,6 +36,10 @@ const breakpoints = new Set();
 let textLines = [];
 let sourceLines = [];
 let loaded = false;
+// On a board the run goes on in real time: its pacer says how many
+// T-states each slice takes, once their time has come; the run goes on
+// until Stop or a breakpoint (a HLT waits for the board's chips and keys).
+let pacer = null;
 
 const sourceLineOf = (fileLine) => sourceLines[fileLine - 1] ?? 0;
 
@@ -92,13 +96,16 @@ async function runFor(start) {
   const limit = runLimit();
   let spent = 0;
   let ending = 'budget';
-  while (spent < limit) {
+  while (pacer || spent < limit) {
+    const budget = pacer ? await pacer.slice() : Math.min(slice, limit - spent);
     const before = wasm.machineState().tStates;
-    ending = wasm.run(Math.min(slice, limit - spent));
+    const started = performance.now();
+    ending = wasm.run(budget);
+    pacer?.took(performance.now() - started);
     spent += wasm.machineState().tStates - before;
-    if (ending !== 'budget') break;
+    if (ending !== 'budget' && !(pacer && ending === 'halted')) break;
     showPorts(wasm.machineState());
-    await new Promise((resume) => setTimeout(resume, 0));
+    if (!pacer) await new Promise((resume) => setTimeout(resume, 0));
     if (stopPressed) {
       ending = 'stopped';
       break;
@@ -184,6 +191,30 @@ function programAssembled(event) {
   if (refusal === '') document.getElementById('memory-address').value = hex(wasm.machineState().PC, 4);
   refresh(false, undefined);
   stopReason.textContent = refusal === '' ? 'Loaded.' : 'Not loaded: ' + refusal;
+}
+
+// The board's side (board.js): its pacer, or null for none; a run from the
+// start; a stop that returns once the run has; and the machine after a
+// board was put in place, started at reset.
+export function setPacer(boardPacer) {
+  pacer = boardPacer;
+}
+
+export const startRun = () => runFor(true);
+
+export async function stopRun() {
+  stopPressed = true;
+  while (running) await new Promise((resume) => setTimeout(resume, 5));
+}
+
+export function boardChanged() {
+  clearMarks('breakpoint');
+  breakpoints.clear();
+  loaded = false;
+  clearLogs();
+  setEnabled(wasm.machineState().loaded === 1);
+  refresh(false, undefined);
+  stopReason.textContent = '';
 }
 
 export function initDebugger() {

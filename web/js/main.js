@@ -9,6 +9,7 @@ import { highlighting } from './highlighting.js';
 import { initExamples } from './examples.js';
 import { initDebugger, toggleSourceBreakpoint } from './debugger.js';
 import { initFiles } from './files.js';
+import { initBoard } from './board.js';
 
 const assembleButton = document.getElementById('assemble');
 const fileName = document.getElementById('file-name');
@@ -115,6 +116,7 @@ async function start() {
     onBreakpointClick: toggleSourceBreakpoint,
   });
   initDebugger();
+  initBoard();
   chooseDialect(localStorage.getItem('as85-playground-dialect') ?? 'as85');
   dialect.addEventListener('change', () => chooseDialect(dialect.value));
   assembleButton.addEventListener('click', runAssembler);

@@ -74,3 +74,16 @@ export function takeEvents() {
     return { tStates, port, value };
   });
 }
+
+// The boards: a built-in board's name or a board file's text ('' for the
+// processor alone); each returns why it refused, '' when it did not.
+export const chooseBoard = (nameOrText) => call('pg_board', 'string', ['string'], [nameOrText]);
+// { name, description, clockHz, display, digits, keys, leds, switches, console }, {} with no board.
+export const boardParts = () => JSON.parse(call('pg_board_parts', 'string', [], []));
+// A ROM image's bytes (a Uint8Array; empty for the board's own ROM again).
+export const loadRom = (bytes, name) => call('pg_rom', 'string', ['array', 'number', 'string'], [bytes, bytes.length, name]);
+// { display, segments, leds, console }: console is what was printed since the last call.
+export const panel = () => JSON.parse(call('pg_panel', 'string', [], []));
+export const boardKey = (name, down) => call('pg_key', 'number', ['string', 'number'], [name, down ? 1 : 0]) === 1;
+export const typeCharacter = (code) => call('pg_type', null, ['number'], [code]);
+export const setSwitches = (levels) => call('pg_set_switches', null, ['number'], [levels]);

@@ -1,0 +1,219 @@
+// The boards in the page: our monitor on the drawn sdk85 kit (its sign-on,
+// a SUBST MEM session typed with the key buttons and an EXAM REG session
+// with the keyboard shortcuts, GO, SINGLE STEP by TRAP), the minimax85
+// echo through the terminal, the lab's LEDs and switches, and a ROM loaded
+// through the ROM input in the monitor's place. Each display is worked out
+// from the monitor's rules (examples/sdk85mon.asm: after reset the user's
+// PC is 2000H; RST 1 shows the PC after it and the byte there; a lit point
+// is '.' after its digit; RAM holds 00H at power-on) and, where the keys
+// are the same, compared with as85sim --board on the command line.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { artifacts, assembleInPage, bin, chooseExample, openPlayground, textOf } from './harness.mjs';
+
+let playground;
+before(async () => { playground = await openPlayground(); });
+after(async () => { await playground?.close(); });
+
+const boardSeconds = async (page) => parseFloat(await textOf(page, '#board-time'));
+
+// Waits until the board's own time has passed `seconds` beyond now.
+async function boardWaits(page, seconds) {
+  const from = await boardSeconds(page);
+  await page.waitForFunction((until) => parseFloat(document.getElementById('board-time').textContent) >= until,
+    {}, from + seconds);
+}
+
+async function chooseBoard(page, name) {
+  await page.select('#board', name);
+  await page.waitForFunction(() => !document.getElementById('board-panel').hidden);
+  await boardWaits(page, 0.05);
+}
+
+const displayShows = (page, text) => page.waitForFunction(
+  (expected) => document.getElementById('display').textContent === expected, { timeout: 10_000 }, text)
+  .catch(async () => assert.fail(`display "${await textOf(page, '#display')}", expected "${text}"`));
+
+// Each key clicked as a person would, the next one 0.1 s of the board's
+// time later (held 20 ms by the board, the monitor's debounce well past).
+async function clickKeys(page, keys) {
+  for (const name of keys.split(' ')) {
+    await page.click('#key-' + name.toLowerCase());
+    await boardWaits(page, 0.1);
+  }
+}
+
+// The same keys through as85sim --board sdk85: its display: line.
+function simulatorDisplay(keys, source) {
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-board-'));
+  try {
+    const args = ['--board', 'sdk85', '--keys', keys];
+    if (source) {
+      writeFileSync(join(folder, 'PROG.ASM'), source);
+      execFileSync(join(bin, 'as85'), ['PROG.ASM'], { cwd: folder });
+      args.push('PROG.LST');
+    }
+    const summary = execFileSync(join(bin, 'as85sim'), args, { cwd: folder, encoding: 'latin1' });
+    return summary.match(/^display: (.*)$/m)[1];
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+test('sdk85 runs our monitor: the sign-on drawn from its segments', async () => {
+  const { page } = playground;
+  await chooseBoard(page, 'sdk85');
+  await displayShows(page, '- 80 85');
+  // A dash lights g alone, a dark digit nothing, an 8 all seven segments.
+  const lit = await page.$$eval('#display svg', (digits) => digits.map((d) => d.querySelectorAll('.lit').length));
+  assert.deepEqual(lit, [1, 0, 7, 6, 7, 5]);
+  await page.screenshot({ path: join(artifacts, 'playground-kit.png') });
+});
+
+test('SUBST MEM with the key buttons, EXAM REG with the keyboard: as as85sim shows them', async () => {
+  const { page } = playground;
+  await chooseBoard(page, 'sdk85');
+  await displayShows(page, '- 80 85');
+  await clickKeys(page, 'SUBST NEXT 3 E NEXT');
+  await displayShows(page, '2001 00.');
+  // X EXAM REG, B, 7, Enter EXEC, X, B: register B shows what was typed.
+  await page.focus('#kit');
+  for (const key of ['x', 'b', '7', 'Enter', 'x', 'b']) {
+    await page.keyboard.press(key);
+    await boardWaits(page, 0.1);
+  }
+  await displayShows(page, '   b 07.');
+  assert.equal(simulatorDisplay('SUBST NEXT 3 E NEXT EXAM B 7 EXEC EXAM B'), '   b 07.');
+  // The first byte went in: SUBST MEM shows 2001H, the last address used; back one.
+  await clickKeys(page, 'SUBST 2 0 0 0 NEXT');
+  await displayShows(page, '2000 3E.');
+});
+
+// LXI SP,20C0H (31 C0 20) at 2000H, the user's stack as the monitor's
+// reset leaves it; LDA 2050H (3A 50 20) at 2003H, INR A (3C) at 2006H,
+// STA 2050H (32 50 20) at 2007H, RST 1 (CF) at 200AH: each run counts one
+// more in 2050H and breaks with the PC after the RST, 200BH, where RAM
+// holds 00H.
+const counter = `        .ABS
+        . = 2000H
+START:  LXI SP,20C0H
+        LDA 2050H
+        INR A
+        STA 2050H
+        RST 1
+        .END START
+`;
+
+test('a program assembled in the page runs on the kit, then again by GO, then by SINGLE STEP', async () => {
+  const { page } = playground;
+  await chooseBoard(page, 'sdk85');
+  await assembleInPage(page, counter);
+  await displayShows(page, '200b 00');
+  await clickKeys(page, 'GO 2 0 0 0 EXEC');
+  await displayShows(page, '200b 00');
+  await clickKeys(page, 'SUBST 2 0 5 0 NEXT');
+  await displayShows(page, '2050 02.');
+  assert.equal(simulatorDisplay('GO 2 0 0 0 EXEC SUBST 2 0 5 0 NEXT', counter), '2050 02.');
+  // After RESET the PC is 2000H again; each NEXT runs one instruction
+  // (TRAP from the 8155's timer) and shows the next PC and its byte.
+  await clickKeys(page, 'RESET STEP');
+  await displayShows(page, '2000. 31');
+  await clickKeys(page, 'NEXT');
+  await displayShows(page, '2003. 3A');
+  await clickKeys(page, 'NEXT');
+  await displayShows(page, '2006. 3C');
+  assert.equal(simulatorDisplay('RESET STEP NEXT NEXT', counter), '2006. 3C');
+});
+
+test('minimax85 echoes what is typed at the terminal, a line feed after Enter', async () => {
+  const { page } = playground;
+  await chooseBoard(page, 'minimax85');
+  await chooseExample(page, 'echo.asm');
+  await boardWaits(page, 0.05);
+  await page.click('#terminal');
+  await page.keyboard.type('hi');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('terminal').textContent === 'hi\r\n', { timeout: 10_000 })
+    .catch(async () => assert.fail(JSON.stringify(await textOf(page, '#terminal'))));
+});
+
+// The lab's 8255 at 00H-03H: port A drives the LEDs, port B reads the
+// switches; 82H is mode 0 with A out and B in.
+test('lab: a program copies the switches clicked onto the LEDs', async () => {
+  const { page } = playground;
+  await chooseBoard(page, 'lab');
+  await assembleInPage(page, `        .ABS
+        . = 2000H
+START:  MVI A,82H
+        OUT 03H
+COPY:   IN 01H
+        OUT 00H
+        JMP COPY
+        .END START
+`);
+  const ledsShow = (text) => page.waitForFunction((expected) => document.getElementById('leds').textContent === expected,
+    { timeout: 10_000 }, text);
+  await ledsShow('00000000');
+  await page.click('#switch-5');
+  await page.click('#switch-2');
+  await ledsShow('00100100');
+  assert.deepEqual(await page.$$eval('#leds .led', (all) => all.map((led) => led.classList.contains('lit'))),
+    [false, false, true, false, false, true, false, false]);
+  await page.click('#switch-5');
+  await ledsShow('00000100');
+});
+
+// The ROM writes 1 2 3 4 and 5 6 into the 8279's display RAM: command 90H
+// (write from position 0, incrementing), then a byte a digit (bits e f g
+// point a b c d from bit 0: 1 is b c, 60H; 2 a b d e g, B5H; 3 a b c d g,
+// F4H; 4 b c f g, 66H; 5 a c d f g, D6H; 6 a c d e f g, D7H).
+const displayRom = [
+  0x21, 0x14, 0x00,  // 0000 LXI H,0014H
+  0x3E, 0x90,        // 0003 MVI A,90H
+  0x32, 0x00, 0x19,  // 0005 STA 1900H
+  0x06, 0x06,        // 0008 MVI B,6
+  0x7E,              // 000A MOV A,M
+  0x32, 0x00, 0x18,  // 000B STA 1800H
+  0x23,              // 000E INX H
+  0x05,              // 000F DCR B
+  0xC2, 0x0A, 0x00,  // 0010 JNZ 000AH
+  0x76,              // 0013 HLT
+  0x60, 0xB5, 0xF4, 0x66, 0xD6, 0xD7,
+];
+
+// The board starts at reset with the ROM in place; with a program in the
+// page it starts at the program, so RESET is pressed to see the ROM.
+test('a ROM loaded through the ROM input takes the monitor\'s place; one past the ROM is refused', async () => {
+  const { page } = playground;
+  await chooseBoard(page, 'sdk85');
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-rom-'));
+  try {
+    const own = join(folder, 'SHOW.BIN');
+    writeFileSync(own, Buffer.from(displayRom));
+    await (await page.$('#rom-file')).uploadFile(own);
+    await page.waitForFunction(() => !document.getElementById('rom-own').hidden);
+    await clickKeys(page, 'RESET');
+    await displayShows(page, '1234 56');
+    const big = join(folder, 'BIG.BIN');
+    writeFileSync(big, Buffer.alloc(0x1001));
+    await (await page.$('#rom-file')).uploadFile(big);
+    await page.waitForFunction(() => document.getElementById('stop-reason').textContent.startsWith('ROM refused'));
+    assert.equal(await textOf(page, '#stop-reason'),
+      'ROM refused: BIG.BIN: a byte at 1000H lies outside the ROM of board sdk85');
+    await clickKeys(page, 'RESET');
+    await displayShows(page, '1234 56');
+    await page.click('#rom-own');
+    await page.waitForFunction(() => document.getElementById('rom-own').hidden);
+    await boardWaits(page, 0.05);
+    await clickKeys(page, 'RESET');
+    await displayShows(page, '- 80 85');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  await page.select('#board', '');
+  await page.waitForFunction(() => document.getElementById('board-panel').hidden);
+});
