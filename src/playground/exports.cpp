@@ -1,5 +1,6 @@
 #include "playground/exports.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -397,8 +398,9 @@ const char* pg_board_parts() {
     addField(reply, "clockHz", spec.clockHz);
     addFlag(reply, "display", board->hasDisplay());
     addText(reply, "digits", spec.panel.digits);
-    std::vector<std::string> keys;
-    for (const boards::KeySpec& key : spec.panel.keys) keys.push_back(key.name);
+    std::vector<std::string> keys(spec.panel.keys.size());
+    std::transform(spec.panel.keys.begin(), spec.panel.keys.end(), keys.begin(),
+                   [](const boards::KeySpec& key) { return key.name; });
     addList(reply, "keys", keys);
     addFlag(reply, "leds", board->hasLeds());
     addFlag(reply, "switches", board->hasSwitches());
@@ -424,8 +426,9 @@ const char* pg_panel() {
     boards::Board* board = session.board();
     if (board == nullptr) return (reply += '}').c_str();
     addText(reply, "display", board->display());
-    std::vector<std::string> segments;
-    for (sim::Byte digit : board->digitSegments()) segments.push_back(boards::litSegments(digit));
+    const std::vector<sim::Byte> digits = board->digitSegments();
+    std::vector<std::string> segments(digits.size());
+    std::transform(digits.begin(), digits.end(), segments.begin(), boards::litSegments);
     addList(reply, "segments", segments);
     addText(reply, "leds", board->leds());
     addText(reply, "console", session.takeConsole());
