@@ -280,6 +280,8 @@ Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spe
         connections_.push_back({this, Connection::Target::Sid, nullptr, 0});
         terminal_->line.sid.connect(Connection::changed, &connections_.back());
         m.setSid(terminal_->line.sid.level());
+        sodBefore_ = m.serialOutput();
+        sodBeforeContext_ = m.serialOutputContext();
         m.setSerialOutput([](void* self, bool level) {
             auto* board = static_cast<Board*>(self);
             board->terminal_->line.sodChanged(level, board->machine().tStates);
@@ -298,10 +300,18 @@ Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spe
     shown_ = display() + leds();
 }
 
+// Nothing of the board stays behind in the machine: its chips, its SOD
+// handler, the memory map, and the level lines its chips held.
 Board::~Board() {
     sim::Machine& m = machine();
     m.detachAll();
     m.setReadOnly(0x0000, 0xFFFF, false);
+    if (terminal_ != nullptr) m.setSerialOutput(sodBefore_, sodBeforeContext_);
+    for (const Connection& c : connections_) {
+        if (c.target == Connection::Target::Rst65) m.setRst65(false);
+        if (c.target == Connection::Target::Rst55) m.setRst55(false);
+        if (c.target == Connection::Target::Intr) m.setIntr(false);
+    }
 }
 
 std::array<Byte, sim::MemorySize> Board::emptyMemory(const BoardSpec& spec) {

@@ -10,8 +10,10 @@
 //   board.endWhenIdle(board.tStates(1.0));   // then a second of quiet ends the run
 //   session.run(limit);                      // Ending::Idle once it is over
 //   std::string shown = board.display();     // "  80 85"
-// The board lives as long as the session drives it: it hands the machine
-// pointers to its chips.
+// The board hands the machine pointers to its chips and to itself, and
+// takes them all back when it goes: the session may go on without it (a
+// plain machine again, its own SOD handler back, no line held). So the
+// board goes before its session, as it does when made after it.
 #pragma once
 
 #include <array>
@@ -140,6 +142,9 @@ private:
     Console* console_ = nullptr;
     std::string shown_;  // the display as last noted
     std::map<const KeySpec*, std::uint64_t> heldSince_;  // the keys a person holds down
+    // The machine's SOD handler before the terminal took SOD.
+    sim::SerialHandler sodBefore_ = nullptr;
+    void* sodBeforeContext_ = nullptr;
 };
 
 }  // namespace boards

@@ -129,6 +129,10 @@ public:
 
     void setPorts(InputHandler input, OutputHandler output, void* context);
     void setSerialOutput(SerialHandler handler, void* context);
+    // The SOD handler in place and its context: a driver that puts its own
+    // there for a while (a board's terminal) gives this one back after.
+    SerialHandler serialOutput() const { return serial_; }
+    void* serialOutputContext() const { return serialContext_; }
     void setAcknowledge(AcknowledgeHandler handler, void* context);
     void setSid(bool level) { cpu.sid = level; }
 

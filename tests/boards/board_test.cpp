@@ -286,3 +286,43 @@ START:  JMP START
 }
 
 }  // namespace
+
+// A board that goes before its session takes back what it put into the
+// machine. With the sdk85's terminal on SID and SOD the board held SOD's
+// handler: once the board is gone, SIM's SOD reaches the session's listener
+// again (and not the freed terminal). On the lab, the 8253's OUT2 is high
+// before it is programmed and holds RST 6.5; the line drops with the board.
+TEST(Board, GoneBeforeItsSessionLeavesThePlainMachine) {
+    struct Heard : sim::Listener {
+        std::vector<bool> sod;
+        void serialOutput(bool level) override { sod.push_back(level); }
+    } heard;
+    Kit kit(R"(
+        .ABS
+        . = 2000H
+START:  MVI A,0C0H              ; SOD enabled, 1
+        SIM
+        HLT
+        .END START
+)");
+    kit.board.reset();
+    kit.board = std::make_unique<boards::Board>(kit.spec, kit.session, true);
+    kit.session.setListener(&heard);
+    kit.session.run(1000);  // the board's chips keep time passing in HLT
+    EXPECT_TRUE(kit.m().cpu.sod);
+    EXPECT_TRUE(heard.sod.empty()) << "the board's terminal takes SOD while it is there";
+    kit.board.reset();
+    kit.session.restart();
+    EXPECT_EQ(kit.session.run(1000), sim::Ending::Halted);
+    EXPECT_EQ(heard.sod, std::vector<bool>{true});
+
+    Kit lab(R"(
+        .ABS
+        . = 2000H
+START:  HLT
+        .END START
+)", "lab");
+    EXPECT_TRUE(lab.m().cpu.rst65);
+    lab.board.reset();
+    EXPECT_FALSE(lab.m().cpu.rst65);
+}
