@@ -377,7 +377,15 @@ const char* pg_board(const char* nameOrText) {
             return boardReply.c_str();
         }
         const std::string_view builtin = boards::builtinBoardText(text);
-        session.setBoard(builtin.empty() ? boards::readBoardFile(text, "board file") : boards::readBoardFile(builtin, text));
+        boards::BoardSpec spec = builtin.empty() ? boards::readBoardFile(text, "board file") : boards::readBoardFile(builtin, text);
+        // A page reads no file a board file names; the ROM input loads one.
+        for (const boards::MemoryRange& range : spec.rom) {
+            if (range.image.empty()) continue;
+            boardReply = "the board file names the image " + range.image + ", which a page cannot read: leave it out "
+                         "and load it with ROM";
+            return boardReply.c_str();
+        }
+        session.setBoard(std::move(spec));
     } catch (const boards::BoardFileError& error) {
         boardReply = error.what();
     } catch (const boards::BoardError& error) {

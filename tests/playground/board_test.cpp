@@ -95,6 +95,13 @@ TEST(PageBoard, ABoardFileThatCannotBeReadIsRefusedAndLeavesTheBareProcessor) {
     const std::string refused = pg_board("name = \"mine\"\nclock = \"fast\"\n");
     EXPECT_NE(refused.find("board file"), std::string::npos) << refused;
     EXPECT_STREQ(pg_board_parts(), "{}");
+    // A page cannot open the image a board file names.
+    EXPECT_STREQ(pg_board("name = \"mine\"\n[[rom]]\nrange = [0, 0x7FF]\nimage = \"mon.bin\"\n"),
+                 "the board file names the image mon.bin, which a page cannot read: leave it out and load it with ROM");
+    EXPECT_STREQ(pg_board_parts(), "{}");
+    EXPECT_STREQ(pg_board("name = \"mine\"\n[[rom]]\nrange = [0, 0x7FF]\n[[ram]]\nrange = [0x800, 0xFFF]\n"), "");
+    EXPECT_NE(std::string(pg_board_parts()).find(R"("name":"mine")"), std::string::npos) << pg_board_parts();
+    ASSERT_STREQ(pg_board(""), "");
 }
 
 }  // namespace

@@ -80,17 +80,23 @@ test('SUBST MEM with the key buttons, EXAM REG with the keyboard: as as85sim sho
   await displayShows(page, '- 80 85');
   await clickKeys(page, 'SUBST NEXT 3 E NEXT');
   await displayShows(page, '2001 00.');
-  // X EXAM REG, B, 7, Enter EXEC, X, B: register B shows what was typed.
+  // By the keyboard: X EXAM REG, B, 7, Enter EXEC: the command ends with
+  // the prompt, a dash alone; X, B: register B holds what was typed; M
+  // SUBST MEM, 2 0 0 0, Space NEXT: the byte the buttons put there.
   await page.focus('#kit');
-  for (const key of ['x', 'b', '7', 'Enter', 'x', 'b']) {
-    await page.keyboard.press(key);
-    await boardWaits(page, 0.1);
-  }
+  const typeKeys = async (keys) => {
+    for (const key of keys) {
+      await page.keyboard.press(key);
+      await boardWaits(page, 0.1);
+    }
+  };
+  await typeKeys(['x', 'b', '7', 'Enter']);
+  await displayShows(page, '-      ');
+  await typeKeys(['x', 'b']);
   await displayShows(page, '   b 07.');
-  assert.equal(simulatorDisplay('SUBST NEXT 3 E NEXT EXAM B 7 EXEC EXAM B'), '   b 07.');
-  // The first byte went in: SUBST MEM shows 2001H, the last address used; back one.
-  await clickKeys(page, 'SUBST 2 0 0 0 NEXT');
+  await typeKeys(['m', '2', '0', '0', '0', ' ']);
   await displayShows(page, '2000 3E.');
+  assert.equal(simulatorDisplay('SUBST NEXT 3 E NEXT EXAM B 7 EXEC EXAM B SUBST 2 0 0 0 NEXT'), '2000 3E.');
 });
 
 // LXI SP,20C0H (31 C0 20) at 2000H, the user's stack as the monitor's
