@@ -149,7 +149,7 @@ test('minimax85 echoes what is typed at the terminal, a line feed after Enter', 
 
 // The lab's 8255 at 00H-03H: port A drives the LEDs, port B reads the
 // switches; 82H is mode 0 with A out and B in.
-test('lab: a program copies the switches clicked onto the LEDs', async () => {
+test('lab: a program copies the switches clicked onto the LEDs; a breakpoint stops it, Step goes on', async () => {
   const { page } = playground;
   await chooseBoard(page, 'lab');
   await assembleInPage(page, `        .ABS
@@ -171,6 +171,15 @@ COPY:   IN 01H
     [false, false, true, false, false, true, false, false]);
   await page.click('#switch-5');
   await ledsShow('00000100');
+  // A breakpoint stops the board's run at OUT 00H (MVI 2000H, OUT 03H
+  // 2002H, IN 01H 2004H), with A as the switches read; Step goes on to JMP.
+  const outLine = await page.$$eval('#listing .line', (lines) => lines.findIndex((l) => /OUT 00H/.test(l.textContent)));
+  await (await page.$$('#listing .line'))[outLine].click();
+  await page.waitForFunction(() => document.body.dataset.ending === 'breakpoint');
+  assert.deepEqual([await textOf(page, '#reg-PC'), await textOf(page, '#reg-A')], ['2006', '04']);
+  await page.click('#step');
+  assert.equal(await textOf(page, '#reg-PC'), '2008');
+  await (await page.$$('#listing .line'))[outLine].click();  // the breakpoint off again, for the next test
 });
 
 // The ROM writes 1 2 3 4 and 5 6 into the 8279's display RAM: command 90H

@@ -105,6 +105,8 @@ async function runFor(start) {
     spent += wasm.machineState().tStates - before;
     if (ending !== 'budget' && !(pacer && ending === 'halted')) break;
     showPorts(wasm.machineState());
+    // A board runs on for minutes: its T-states are shown as they pass.
+    if (pacer) cycles.textContent = String(wasm.machineState().tStates);
     if (!pacer) await new Promise((resume) => setTimeout(resume, 0));
     if (stopPressed) {
       ending = 'stopped';
