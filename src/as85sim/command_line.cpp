@@ -510,7 +510,9 @@ int simulate(Options options, std::istream& in, std::ostream& out, std::ostream&
         err << "as85sim: this build of as85sim holds no monitor for " << *options.board
             << " (built without a native as85 to assemble it): give one with --rom\n";
     }
-    if (boardPlan) {
+    // The board as at a fresh start; the debugger's restart makes it again.
+    const auto makeBoard = [&] {
+        board.reset();
         try {
             board = std::make_unique<boards::Board>(boardPlan->spec, session->simulator, options.tty);
         } catch (const boards::BoardError& error) {
@@ -524,6 +526,11 @@ int simulate(Options options, std::istream& in, std::ostream& out, std::ostream&
         }
         board->pressKeys(boardPlan->keys);
         if (!atTheKeyboard) board->endWhenIdle(board->tStates(options.idleSeconds));
+    };
+    if (boardPlan) {
+        makeBoard();
+        session->restartBoard = makeBoard;
+        session->resetBoard = [&board] { board->pressReset(); };
     }
 
     std::optional<sim::Ending> ending;

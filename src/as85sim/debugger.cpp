@@ -133,7 +133,7 @@ const std::array<Debugger::Command, 18> Debugger::Commands = {{
     {"k stack",    "[N]",           0, 1, false, &Debugger::stack,       "show N words from SP up (default 8), return\naddresses with their call"},
     {"irq irq",    "LINE",          1, 1, false, &Debugger::irq,         "raise an interrupt now: TRAP, RST7.5, RST6.5, RST5.5,\nRST0 to RST7 (INTR)"},
     {"t trace",    "on|off",        1, 1, false, &Debugger::trace,       "show each instruction during continue, next and finish"},
-    {"reset reset", "",             0, 0, false, &Debugger::reset,       "reset the processor: PC at the start, memory kept"},
+    {"reset reset", "",             0, 0, false, &Debugger::reset,       "reset the processor: PC at the start, memory kept (a board: RESET)"},
     {"restart restart", "",         0, 0, false, &Debugger::restart,     "load the program again and start over; breakpoints stay"},
     {"q quit",     "",              0, 0, false, &Debugger::quit,        "leave the debugger"},
 }};
@@ -357,8 +357,13 @@ void Debugger::trace(const Words& args) {
 }
 
 void Debugger::reset(const Words&) {
-    session_.simulator.resetProcessor();
-    out_ << "processor reset\n";
+    if (session_.resetBoard) {
+        session_.resetBoard();
+        out_ << "RESET pressed\n";
+    } else {
+        session_.simulator.resetProcessor();
+        out_ << "processor reset\n";
+    }
     report(sim::Ending::Stepped);
 }
 

@@ -237,6 +237,7 @@ Session::Session(const ProgramImage& image, const SessionSettings& settings, std
 
 void Session::restart() {
     simulator.restart();
+    if (restartBoard) restartBoard();
     inputRead_.clear();
     reports_.clear();
     applyPresets();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -67,8 +68,15 @@ public:
     // slices) writes the lines held so far to the log.
     void flushLog() { log_.flush(); }
     // Back to the first state: memory reloaded, the input lists read from
-    // their start, the scheduled interrupts to come again.
+    // their start, the scheduled interrupts to come again; on a board, the
+    // board as at a fresh start (restartBoard).
     void restart();
+    // What a board around the processor (--board) does at a restart: a new
+    // board, its chips, panel, scripted keys and time from the start as in
+    // a fresh run; and at the debugger's reset: the board's RESET key, the
+    // chips reset with the processor and time going on. Empty without one.
+    std::function<void()> restartBoard;
+    std::function<void()> resetBoard;
 
     const ProgramImage& image() const { return image_; }
     // Label of an address, or empty.

@@ -98,6 +98,12 @@ public:
     std::string leds() const;
     bool hasSwitches() const;
     void setSwitches(Byte levels);
+    // The RESET key pressed and let go at once: the processor and the chips
+    // reset, memory and time kept; the processor starts at 0000H.
+    void pressReset() {
+        resetPressed(true);
+        resetPressed(false);
+    }
 
     // A chip by its name, as the program reaches it; nullptr for none.
     devices::Device* device(const std::string& name);

@@ -111,6 +111,41 @@ stop-bits = 1
     EXPECT_EQ(run.out.rfind("8085 says hello\r\nok\r!\nEnded:", 0), 0u) << run.out;
 }
 
+// The debugger's restart on a board starts it afresh: the scripted keys
+// again from 100 ms, the quiet end again, time from 0. The keys 1 and 2
+// come up at 200 ms, so a second of quiet ends each run at 1.2 s, 3686400
+// T-states (within the 30 T-states of a round of WAIT), with the last key's
+// code, 02H, at 20F0H. Its reset is the kit's RESET key: the processor
+// starts at 0000H and time goes on.
+TEST(BoardRun, TheDebuggersRestartStartsTheBoardAfreshAndItsResetPressesReset) {
+    const std::string program = listingOf(KeyReader);
+    const std::string run1 = "continue\nmem 20F0 20F0\n";
+    auto run = runSim({"-i", "--board", "sdk85", "--keys", "1 2", program},
+                      run1 + "restart\n" + run1 + "quit\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string ended = "the keys are pressed and the board has been quiet since\n";
+    const std::size_t restarted = run.out.find("program loaded again");
+    ASSERT_NE(restarted, std::string::npos) << run.out;
+    for (const std::string& half : {run.out.substr(0, restarted), run.out.substr(restarted)}) {
+        EXPECT_NE(half.find(ended), std::string::npos) << half;
+        EXPECT_NE(half.find("20F0  02 "), std::string::npos) << half;
+    }
+    const std::vector<std::string> out = lines(run.out);
+    ASSERT_GE(out.size(), 2u);
+    const std::string summary = out[out.size() - 2];
+    const std::uint64_t tStates = std::stoull(summary.substr(summary.find(", ") + 2));
+    EXPECT_GE(tStates, 3686400u) << summary;
+    EXPECT_LT(tStates, 3686400u + 30) << summary;
+
+    run = runSim({"-i", "--board", "sdk85", "--keys", "1 2", program}, "continue\nreset\nquit\n");
+    EXPECT_NE(run.out.find("RESET pressed\nnext  0000 "), std::string::npos) << run.out;
+    const std::vector<std::string> reset = lines(run.out);
+    ASSERT_GE(reset.size(), 3u);
+    EXPECT_NE(reset[reset.size() - 3].find("PC=0000 "), std::string::npos) << run.out;
+    EXPECT_GE(std::stoull(reset[reset.size() - 2].substr(reset[reset.size() - 2].find(", ") + 2)), 3686400u)
+        << "time goes on through RESET";
+}
+
 // LDA 0803H; HLT, as a binary image and as Intel HEX text: one data record
 // of four bytes at 0000H (checksum 100H - (04 + 3A + 03 + 08 + 76) = 41H),
 // and the end record. A binary shows 3AH 03H at 0000H; HEX text read as a
