@@ -19,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-105}
 build=${2:-build-fuzz}
-targets=(${AS85_FUZZ_TARGETS:-as85 sim conv_text conv_program loaders debugger playground})
+targets=(${AS85_FUZZ_TARGETS:-as85 sim conv_text conv_program loaders debugger playground lsp dap})
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DAS85_WERROR=ON -DAS85_SANITIZE=address,undefined -DAS85_FUZZ=ON -DAS85_TESTS=OFF >/dev/null

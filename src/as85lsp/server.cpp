@@ -54,6 +54,12 @@ json range(const std::vector<std::string_view>& lines, std::size_t line, std::si
             {"end", {{"line", line}, {"character", utf16Column(text, end)}}}};
 }
 
+// A text cut inside a character of several bytes (the assembler's columns
+// are bytes) goes out with U+FFFD in its place rather than not at all.
+std::string serialized(const json& message) {
+    return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 json tokenRange(const std::vector<std::string_view>& lines, const Token& token) {
     return range(lines, token.line, token.begin, token.end);
 }
@@ -99,15 +105,15 @@ struct Server::Impl {
     }
 
     static void notify(Server& s, const std::string& method, const json& params) {
-        s.send(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump());
+        s.send(serialized({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}));
     }
 
     static void reply(Server& s, const json& id, const json& result) {
-        s.send(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}.dump());
+        s.send(serialized({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}));
     }
 
     static void replyError(Server& s, const json& id, int code, const std::string& message) {
-        s.send(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}.dump());
+        s.send(serialized({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
     }
 
     // The token under the request's position, with the document's lines.

@@ -105,7 +105,11 @@ void tokenizeLine(std::string_view line, std::size_t lineNumber, std::vector<Tok
             if (at < line.size() && isRadixSuffix(line[at])) ++at;
             add(TokenKind::Number, begin, at);
         } else if (c == '\'') {
+            // The constant's value is the byte after the quote, as the
+            // assembler reads it; a character of several bytes stays whole
+            // in the token, which is shown as text.
             at = std::min(line.size(), at + 2);
+            while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
             if (at < line.size() && line[at] == '\'') ++at;
             add(TokenKind::Character, begin, at);
         } else {

@@ -322,6 +322,9 @@ void Adapter::handle(const protocol::ReadResult& message) {
         if (message.status != protocol::ReadStatus::Message) throw Refusal(message.error);
         const Json request = Json::parse(message.body);
         if (!request.is_object() || request.value("type", "") != "request") throw Refusal("not a request");
+        // The client matches a response by its number: one of another type is
+        // no request it could match.
+        if (!request.at("seq").is_number_integer()) throw Refusal("a request's seq is a number");
         response["request_seq"] = request.at("seq");
         response["command"] = request.at("command");
         auto handler = Handlers.find(request.at("command").get<std::string>());
@@ -940,6 +943,16 @@ int serveDebugAdapter(std::istream& in, std::ostream& out) {
     // blocked on in for as long as the client keeps it open.
     if (inputEnded) reader.join();
     else reader.detach();
+    return adapter.status();
+}
+
+int serveDebugAdapter(const std::vector<protocol::ReadResult>& messages, std::ostream& out, int slicesBetween) {
+    Adapter adapter(out);
+    for (const protocol::ReadResult& message : messages) {
+        if (adapter.over() || message.status == protocol::ReadStatus::EndOfStream) break;
+        adapter.handle(message);
+        for (int slice = 0; slice < slicesBetween && adapter.running() && !adapter.over(); ++slice) adapter.runSlice();
+    }
     return adapter.status();
 }
 

@@ -14,6 +14,9 @@
 
 #include <istream>
 #include <ostream>
+#include <vector>
+
+#include "protocol/framing.h"
 
 namespace as85sim {
 
@@ -23,5 +26,12 @@ namespace as85sim {
 // thread is left blocked on in, which must outlive the call (the program's
 // standard input does).
 int serveDebugAdapter(std::istream& in, std::ostream& out);
+
+// The same session over messages already read, served in order on the
+// caller's thread, for the fuzzer, which may leave no thread behind: after
+// each message a run goes on for at most slicesBetween of its slices, as if
+// the client's next message came then. The messages end as an input that
+// ends does.
+int serveDebugAdapter(const std::vector<protocol::ReadResult>& messages, std::ostream& out, int slicesBetween);
 
 }  // namespace as85sim

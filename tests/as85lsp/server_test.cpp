@@ -128,6 +128,16 @@ TEST_F(ServerTest, HoverOnMnemonicNameAndNumber) {
     EXPECT_TRUE(request("textDocument/hover", at(0, 5))["result"].is_null());  // in a comment
 }
 
+// é is C3 A9 in UTF-8; the assembler takes C3 as the constant (and flags
+// the rest). The hover shows the character whole.
+TEST_F(ServerTest, HoverOnACharacterOfTwoBytesKeepsItWhole) {
+    initialize();
+    open("  MVI A,'\xC3\xA9'\n  .END\n");
+    json hover = request("textDocument/hover", at(0, 9))["result"];
+    EXPECT_EQ(hover["contents"]["value"], "`'\xC3\xA9'`: hex 00C3H, decimal 195, binary 11000011#");
+    EXPECT_EQ(hover["range"]["end"]["character"], 11);
+}
+
 TEST_F(ServerTest, DefinitionReferencesAndSymbols) {
     initialize();
     open(Program);

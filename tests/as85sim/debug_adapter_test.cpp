@@ -53,6 +53,7 @@ TEST(DebugAdapter, EachMessageItCannotServeGetsAnErrorResponse) {
         {"no object", frame("[1,2]"), 0, "not a request"},
         {"an event", frame(R"({"seq":4,"type":"event","event":"x"})"), 0, "not a request"},
         {"no command", frame(R"({"seq":4,"type":"request"})"), 4, "malformed request"},
+        {"seq a string", frame(R"({"seq":"4","type":"request","command":"threads"})"), 0, "seq is a number"},
         {"unknown", request(5, "fly"), 5, "'fly'"},
         {"before launch", request(6, "stackTrace", {{"threadId", 1}}), 6, "no program is launched"},
         {"program a number", request(7, "launch", {{"program", 7}}), 7, "malformed request"},
