@@ -355,12 +355,14 @@ struct Server::Impl {
     static void didOpen(Server& s, const json& params) {
         const json& item = params.at("textDocument");
         const std::string uri = item.at("uri").get<std::string>();
-        Document& doc = s.documents_[uri];
-        doc.text = item.at("text").get<std::string>();
-        doc.version = item.value("version", 0LL);
-        doc.fileName = lastPathPart(uri);
-        doc.languageId = item.value("languageId", std::string());
-        doc.stale = true;
+        // Read whole before anything is kept: a field of the wrong type
+        // leaves no document half opened.
+        Document opened;
+        opened.text = item.at("text").get<std::string>();
+        opened.version = item.value("version", 0LL);
+        opened.fileName = lastPathPart(uri);
+        opened.languageId = item.value("languageId", std::string());
+        s.documents_[uri] = std::move(opened);
     }
 
     static Position position(const json& at) {
@@ -382,8 +384,9 @@ struct Server::Impl {
         if (found == s.documents_.end()) return;
         Document& doc = found->second;
         try {
-            const json& version = params["textDocument"]["version"];
-            const long long newVersion = version.is_number_integer() ? version.get<long long>() : doc.version;
+            const json& item = params.at("textDocument");
+            const bool versioned = item.contains("version") && item["version"].is_number_integer();
+            const long long newVersion = versioned ? item["version"].get<long long>() : doc.version;
             std::string text = doc.text;
             for (const json& change : params.at("contentChanges")) {
                 const std::string& newText = change.at("text").get_ref<const std::string&>();
