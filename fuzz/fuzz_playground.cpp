@@ -65,7 +65,7 @@ struct Handed {
     const char* pointer = nullptr;
     std::string held;
 };
-enum Returns { Part, Load, State, Stack, Events, Conversion, LineMap, ConversionLines, Hover, Count };
+enum Returns { Part, Load, State, Stack, Events, Conversion, LineMap, ConversionLines, Hover, Input, Inputs, Count };
 Handed handed[Count];
 
 void hand(Returns which, const char* pointer) {
@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 12: pg_raise(calls.number()); break;
             case 13: {
                 const int port = calls.number();
-                pg_set_input(port, calls.number());
+                const std::string bytes = calls.text();
+                hand(Input, pg_set_input(port, bytes.c_str()));
+                hand(Inputs, pg_inputs());
                 break;
             }
             case 14: pg_set_sid(calls.number()); break;

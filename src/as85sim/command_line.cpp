@@ -149,14 +149,12 @@ void readInput(const std::string& text, Options& options) {
     std::size_t equals = text.find('=');
     if (equals == std::string::npos) throw UsageError("--in takes PORT=BYTE[,BYTE...], not '" + text + "'");
     auto port = static_cast<std::uint8_t>(number(text.substr(0, equals), 0xFF, "--in's port"));
+    std::string refused;
+    const auto values = platform::readNumberList(std::string_view(text).substr(equals + 1), 0xFF, &refused);
+    if (!values) throw UsageError("--in takes " + platform::numberRule(0xFF) + ", not '" + refused + "'");
     std::vector<std::uint8_t>& bytes = options.inputs[port];
-    std::string_view rest = std::string_view(text).substr(equals + 1);
-    for (;;) {
-        std::size_t comma = rest.find(',');
-        bytes.push_back(static_cast<std::uint8_t>(number(rest.substr(0, comma), 0xFF, "--in")));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
+    std::transform(values->begin(), values->end(), std::back_inserter(bytes),
+                   [](std::uint32_t value) { return static_cast<std::uint8_t>(value); });
 }
 
 // --irq LINE@T

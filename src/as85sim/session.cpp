@@ -14,7 +14,6 @@ namespace as85sim {
 
 namespace {
 
-constexpr std::uint8_t UnconnectedInput = 0xFF;  // a port nothing drives reads as a floating bus
 
 // The vectors the 8085 jumps to when it takes an interrupt.
 constexpr std::uint16_t TrapVector = 0x0024;
@@ -227,7 +226,13 @@ CheckedState checkedState(Session& session) {
 
 Session::Session(const ProgramImage& image, const SessionSettings& settings, std::ostream& log,
                  std::ostream& console, std::ostream& err)
-    : simulator(settings.model), image_(image), settings_(settings), log_(log), console_(console), err_(err) {
+    : simulator(settings.model),
+      image_(image),
+      settings_(settings),
+      inputs_(settings.inputs),
+      log_(log),
+      console_(console),
+      err_(err) {
     simulator.load(image.memory, settings.start, settings.cpm);
     simulator.schedule(settings.interrupts);
     simulator.setListener(this);
@@ -238,7 +243,7 @@ Session::Session(const ProgramImage& image, const SessionSettings& settings, std
 void Session::restart() {
     simulator.restart();
     if (restartBoard) restartBoard();
-    inputRead_.clear();
+    inputs_.rewind();
     reports_.clear();
     applyPresets();
 }
@@ -268,12 +273,7 @@ std::string Session::instructionText(std::uint16_t address) const {
 
 std::string Session::registers() const { return std::string(RegisterText(machine.cpu).view()); }
 
-std::uint8_t Session::input(std::uint8_t port) {
-    auto list = settings_.inputs.find(port);
-    if (list == settings_.inputs.end()) return UnconnectedInput;
-    std::size_t& read = inputRead_[port];
-    return read < list->second.size() ? list->second[read++] : UnconnectedInput;
-}
+std::uint8_t Session::input(std::uint8_t port) { return inputs_.read(port); }
 
 // While tracing, a report waits for its instruction's line.
 void Session::report(const Report& report) {

@@ -16,6 +16,7 @@
 #include "as85sim/checks.h"
 #include "as85sim/log_writer.h"
 #include "as85sim/program_image.h"
+#include "sim/port_inputs.h"
 #include "sim/session.h"
 
 namespace as85sim {
@@ -129,11 +130,11 @@ private:
 
     const ProgramImage& image_;
     SessionSettings settings_;
+    sim::PortInputs inputs_;
     LogWriter log_;
     std::ostream& console_;
     std::ostream& err_;
     bool tracing_ = false;
-    std::map<std::uint8_t, std::size_t> inputRead_;  // how many of each port's list IN has read
     std::vector<Report> reports_;  // while tracing: those of the instruction, shown after its line
     bool consoleMidLine_ = false;
 };

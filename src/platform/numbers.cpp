@@ -1,5 +1,7 @@
 #include "platform/numbers.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -38,6 +40,26 @@ std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max
         if (value > max) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::vector<std::uint32_t>> readNumberList(std::string_view text, std::uint32_t max,
+                                                         std::string* refused) {
+    constexpr std::string_view Blanks = " \t";
+    std::vector<std::uint32_t> values;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        item.remove_prefix(std::min(item.size(), item.find_first_not_of(Blanks)));
+        item.remove_suffix(item.size() - std::min(item.size(), item.find_last_not_of(Blanks) + 1));
+        const std::optional<std::uint32_t> value = readNumber(item, max);
+        if (!value) {
+            if (refused != nullptr) *refused = std::string(item);
+            return std::nullopt;
+        }
+        values.push_back(*value);
+        if (comma == std::string_view::npos) return values;
+        text.remove_prefix(comma + 1);
+    }
 }
 
 std::string numberRule(std::uint32_t max) {

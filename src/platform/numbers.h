@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,13 @@ int hexDigitValue(char c);
 
 // nullopt when text is not such a number, or is above max.
 std::optional<std::uint32_t> readNumber(std::string_view text, std::uint32_t max);
+
+// list -> number { ',' number }, blanks around each number ignored: the
+// bytes as85sim's --in and the page's input ports read one after another.
+// nullopt when an item is not such a number up to max; refused then holds
+// that item.
+std::optional<std::vector<std::uint32_t>> readNumberList(std::string_view text, std::uint32_t max,
+                                                         std::string* refused = nullptr);
 
 // What a refusal of a number says: "a number from 0 to 0FFH (hexadecimal,
 // starting with a digit: 0FFH; 10. is ten)".

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,8 @@ std::string boardReply;
 std::string boardPartsReply;
 std::string romReply;
 std::string panelReply;
+std::string inputReply;
+std::string inputsReply;
 
 // A budget of T-states from the page's number: converting a negative, NaN
 // or too large double to an integer is undefined, so those are clamped
@@ -288,8 +291,44 @@ void pg_raise(int line) {
     if (line >= 0 && line <= 3) session.simulator.raise(sim::Interrupt{static_cast<sim::Line>(line), 0, 0});
 }
 
-void pg_set_input(int port, int value) {
-    session.setInput(static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(value));
+const char* pg_set_input(int port, const char* bytes) {
+    std::string& reply = inputReply;
+    reply.clear();
+    std::string refused;
+    const std::string_view text(bytes);
+    std::vector<std::uint8_t> list;
+    if (text.find_first_not_of(" \t") != std::string_view::npos) {
+        const auto values = platform::readNumberList(text, 0xFF, &refused);
+        if (!values) {
+            reply.append("'").append(refused).append("' is not ").append(platform::numberRule(0xFF));
+            return reply.c_str();
+        }
+        std::transform(values->begin(), values->end(), std::back_inserter(list),
+                       [](std::uint32_t value) { return static_cast<std::uint8_t>(value); });
+    }
+    session.setInput(static_cast<std::uint8_t>(port), std::move(list));
+    return reply.c_str();
+}
+
+const char* pg_inputs() {
+    std::string& reply = inputsReply;
+    reply.clear();
+    reply += '[';
+    for (const auto& [port, bytes] : session.inputs().lists()) {
+        std::string entry = "{";
+        addField(entry, "port", port);
+        addField(entry, "read", session.inputs().readCount(port));
+        entry += ",\"bytes\":[";
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i > 0) entry += ',';
+            entry += std::to_string(bytes[i]);
+        }
+        entry += "]}";
+        if (reply.size() > 1) reply += ',';
+        reply += entry;
+    }
+    reply += ']';
+    return reply.c_str();
 }
 
 void pg_set_sid(int level) {

@@ -50,7 +50,14 @@ int pg_toggle_breakpoint(int fileLine);
 
 // 0 TRAP, 1 RST 7.5, 2 RST 6.5, 3 RST 5.5.
 void pg_raise(int line);
-void pg_set_input(int port, int value);
+// What IN reads from the port: bytes is a list as as85sim's --in takes it
+// (12H,34H), read one after another, then FFH; an empty or blank one
+// leaves the port reading FFH. Returns why the list is refused, or an
+// empty string when it was set.
+const char* pg_set_input(int port, const char* bytes);
+// The ports given lists as a JSON array of {"port", "read", "bytes"}: read
+// is how many of the bytes IN has read since the last load or reset.
+const char* pg_inputs();
 void pg_set_sid(int level);
 
 // OUT instructions and SOD changes since the last call, one a line:

@@ -9,10 +9,7 @@
 
 namespace playground {
 
-Session::Session() {
-    inputs_.fill(0xFF);
-    simulator.setListener(this);
-}
+Session::Session() { simulator.setListener(this); }
 
 std::vector<std::string> Session::load(const std::string& listing, std::optional<std::uint16_t> start,
                                        sim::Model model) {
@@ -112,6 +109,7 @@ std::string Session::takeConsole() {
 void Session::reset(sim::Model model) {
     board_.reset();
     simulator.restart(boardSpec_ ? boardSpec_->model : model);
+    inputs_.rewind();
     events_.clear();
     console_.printed.clear();
     if (!boardSpec_) return;

@@ -16,11 +16,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "boards/board.h"
 
 #include "sim/disassembler.h"
+#include "sim/port_inputs.h"
 #include "sim/session.h"
 
 namespace playground {
@@ -66,7 +68,8 @@ public:
 
     // Back to the loaded program's first state, on the given model (a
     // board's own model on a board, its chips and panel as at power-on);
-    // the breakpoints and input ports stay.
+    // the breakpoints and input ports stay, each port's list read again
+    // from its first byte.
     void reset(sim::Model model);
 
     sim::Ending step() { return simulator.step(); }
@@ -83,7 +86,9 @@ public:
     // The listing line of the instruction at address, 0 when it has none.
     std::size_t lineAt(std::uint16_t address) const;
 
-    void setInput(std::uint8_t port, std::uint8_t value) { inputs_[port] = value; }
+    // What IN reads from the port: the bytes in order, then FFH.
+    void setInput(std::uint8_t port, std::vector<std::uint8_t> bytes) { inputs_.set(port, std::move(bytes)); }
+    const sim::PortInputs& inputs() const { return inputs_; }
 
     // The events since the last call.
     std::vector<PortEvent> takeEvents();
@@ -109,7 +114,7 @@ private:
     // simulator, starting at start, and resets.
     void place(std::uint16_t start, sim::Model model);
 
-    std::uint8_t input(std::uint8_t port) override { return inputs_[port]; }
+    std::uint8_t input(std::uint8_t port) override { return inputs_.read(port); }
     void output(std::uint8_t port, std::uint8_t value) override;
     void serialOutput(bool level) override;
 
@@ -117,7 +122,7 @@ private:
     sim::Labels labels_;
     std::map<std::uint16_t, std::size_t> lineOfAddress_;  // each instruction's first byte
     std::map<std::size_t, std::uint16_t> addressOfLine_;
-    std::array<std::uint8_t, sim::PortCount> inputs_{};  // what IN reads, FFH until the page sets it
+    sim::PortInputs inputs_;
     std::vector<PortEvent> events_;
     // The program's bytes, laid over whatever memory is under them.
     std::array<std::uint8_t, sim::MemorySize> program_{};

@@ -60,6 +60,31 @@ TEST(NumberRule, ValuesWorkedOutByHand) {
     }
 }
 
+// A list of bytes (as85sim's --in, the page's input ports): each item by
+// the rule, blanks around it ignored; the first item that is no number is
+// named, an empty one included.
+TEST(NumberRule, ListsReadEachItemByTheRule) {
+    const struct {
+        const char* text;
+        std::vector<std::uint32_t> values;  // empty: refused
+        const char* refused;
+    } cases[] = {
+        {"12H,34", {0x12, 0x34}, ""},  {" 1 ,\t10. ", {1, 10}, ""}, {"0FFH", {0xFF}, ""},
+        {"1,FF", {}, "FF"},            {"1,100", {}, "100"},      {"1,,2", {}, ""},
+        {"1,", {}, ""},                {"", {}, ""},              {"1 2", {}, "1 2"},
+    };
+    for (const auto& c : cases) {
+        std::string refused = "unset";
+        const auto values = platform::readNumberList(c.text, 0xFF, &refused);
+        if (c.values.empty()) {
+            EXPECT_EQ(values, std::nullopt) << c.text;
+            EXPECT_EQ(refused, c.refused) << c.text;
+        } else {
+            EXPECT_EQ(values, c.values) << c.text;
+        }
+    }
+}
+
 // The assembler gives each number of the table the same value.
 TEST(NumberRule, IsTheAssemblersRule) {
     for (const Case& c : Cases) {

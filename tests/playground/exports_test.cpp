@@ -198,4 +198,31 @@ TEST(Exports, AListingWithErrorsIsRefusedWithoutTheCommandLinesWayOut) {
                                       "correct the source and assemble it again\n");
 }
 
+// An input port reads its list in order, then FFH, as as85sim's --in does;
+// a reset reads it from the first byte again. IN and OUT take 10 T-states
+// each on the 8085, so the four OUTs end at 20, 40, 60 and 80.
+TEST(Exports, AnInputPortReadsItsListThenFFH) {
+    ASSERT_EQ(pg_assemble("        .ABS\n        . = 100H\n"
+                          "START:  IN 1\n        OUT 2\n        IN 1\n        OUT 2\n"
+                          "        IN 1\n        OUT 2\n        IN 3\n        OUT 2\n"
+                          "        HLT\n        .END START\n",
+                          "PORTS.ASM"),
+              0);
+    ASSERT_STREQ(pg_load(8085), "");
+    EXPECT_STREQ(pg_set_input(1, " 12H, 34."), "");
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_STREQ(pg_inputs(), "[{\"port\":1,\"read\":0,\"bytes\":[18,34]}]") << pass;
+        EXPECT_EQ(pg_run(1000), 1) << pass;
+        EXPECT_STREQ(pg_events(), "20 2 18\n40 2 34\n60 2 255\n80 2 255\n") << pass;
+        EXPECT_STREQ(pg_inputs(), "[{\"port\":1,\"read\":2,\"bytes\":[18,34]}]") << pass;
+        pg_reset(8085);
+    }
+    // A refused list leaves the port as it was; a blank one unsets it.
+    EXPECT_STREQ(pg_set_input(1, "12H,FF"),
+                 "'FF' is not a number from 0 to 0FFH (hexadecimal, starting with a digit: 0FFH; 10. is ten)");
+    EXPECT_STREQ(pg_inputs(), "[{\"port\":1,\"read\":0,\"bytes\":[18,34]}]");
+    EXPECT_STREQ(pg_set_input(1, " "), "");
+    EXPECT_STREQ(pg_inputs(), "[]");
+}
+
 }  // namespace

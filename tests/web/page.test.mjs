@@ -1,7 +1,7 @@
 // The page's own habits a newcomer meets first: what the output panel says
 // before anything is assembled, whole lines in the source and the listing,
 // a status that keeps to one line, the source opened from a file and saved
-// to one.
+// to one, input ports that read what the command line's --in gives them.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -9,7 +9,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import {
-  assembleInPage, bin, chooseExample, openPlayground, readDownload, sourceInPage, textOf,
+  assembleInPage, bin, chooseExample, openPlayground, press, readDownload, sourceInPage, textOf,
 } from './harness.mjs';
 
 let playground;
@@ -112,4 +112,72 @@ test('Save and Ctrl+S hand back the source as typed under the name shown', async
     await page.keyboard.up('Control');
   });
   assert.deepEqual(pressed, { name: 'LATER.ASM', text });
+});
+
+// IN and OUT take 10 T-states each on the 8085: the OUTs end at 20, 40, 60, 80.
+const readsPort1 = `        .ABS
+        . = 100H
+START:  IN 1
+        OUT 2
+        IN 1
+        OUT 2
+        IN 1
+        OUT 2
+        IN 3
+        OUT 2
+        HLT
+        .END START
+`;
+
+const inputsShown = (page) => page.$$eval('#inputs li', (lines) => lines.map((line) => ({
+  text: line.textContent,
+  read: [...line.querySelectorAll('.read')].map((e) => e.textContent),
+  next: [...line.querySelectorAll('.next')].map((e) => e.textContent),
+})));
+
+async function setInput(page, port, bytes) {
+  await page.$eval('#in-port', (field, value) => { field.value = value; }, port);
+  await page.$eval('#in-value', (field, value) => { field.value = value; }, bytes);
+  await page.click('#set-input');
+}
+
+test('an input port reads its list one byte after another, then FFH, as as85sim --in does', async () => {
+  const { page } = playground;
+  await assembleInPage(page, readsPort1);
+  assert.deepEqual(await inputsShown(page), [{ text: 'Every port reads FFH until you set it.', read: [], next: [] }]);
+  await setInput(page, '1', ' 12H, 34.');
+  assert.deepEqual(await inputsShown(page), [
+    { text: 'IN 01H reads 12H, 22H, then FFH.', read: [], next: ['12H'] },
+    { text: 'Every other port reads FFH.', read: [], next: [] },
+  ]);
+  await press(page, 'run');
+  const written = (await textOf(page, '#output-log')).trim().split('\n');
+  assert.deepEqual(written, ['20: OUT 02H 12H', '40: OUT 02H 22H', '60: OUT 02H FFH', '80: OUT 02H FFH']);
+  assert.deepEqual((await inputsShown(page))[0], { text: 'IN 01H reads 12H, 22H, then FFH.', read: ['12H', '22H'], next: ['FFH'] });
+
+  // The command line, given the same list, writes the same bytes.
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-in-'));
+  try {
+    writeFileSync(join(folder, 'P.ASM'), readsPort1);
+    execFileSync(join(bin, 'as85'), ['P.ASM'], { cwd: folder });
+    const simulated = execFileSync(join(bin, 'as85sim'), ['-q', '--in', '1=12H, 34.', 'P.LST'], { cwd: folder, encoding: 'latin1' });
+    assert.deepEqual(simulated.trim().split('\n').map((line) => line.trim().replace(/^(\d+) +OUT (\w\w): (\w\w)$/, '$1: OUT $2H $3H')), written);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+
+  // Reset reads the list from its first byte again.
+  await press(page, 'reset');
+  assert.deepEqual((await inputsShown(page))[0].next, ['12H']);
+  // A list with something that is no number is refused, and the port keeps its own.
+  await setInput(page, '1', '12H,FF');
+  assert.match(await textOf(page, '#input-refusal'), /^Not set: 'FF' is not a number from 0 to 0FFH/);
+  assert.equal((await inputsShown(page))[0].text, 'IN 01H reads 12H, 22H, then FFH.');
+  // Naming the port shows its list; emptying the list unsets it.
+  await page.$eval('#in-port', (field) => { field.value = '01'; field.dispatchEvent(new Event('change')); });
+  assert.equal(await page.$eval('#in-value', (field) => field.value), '12H,22H');
+  await setInput(page, '1', '');
+  assert.equal(await textOf(page, '#input-refusal'), '');
+  assert.deepEqual(await inputsShown(page), [{ text: 'Every port reads FFH until you set it.', read: [], next: [] }]);
+  assert.deepEqual(playground.pageErrors, []);
 });

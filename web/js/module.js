@@ -60,7 +60,10 @@ export const peek = (address) => call('pg_peek', 'number', ['number'], [address]
 export const poke = (address, value) => call('pg_poke', null, ['number', 'number'], [address, value]);
 export const toggleBreakpoint = (line) => call('pg_toggle_breakpoint', 'number', ['number'], [line]) === 1;
 export const raise = (line) => call('pg_raise', null, ['number'], [line]);
-export const setInput = (port, value) => call('pg_set_input', null, ['number', 'number'], [port, value]);
+// bytes: a list as as85sim's --in takes it; returns why it is refused, '' when set.
+export const setInput = (port, bytes) => call('pg_set_input', 'string', ['number', 'string'], [port, bytes]);
+// The ports given lists: [{ port, read, bytes }], read how many IN has taken.
+export const inputs = () => JSON.parse(call('pg_inputs', 'string', [], []));
 export const setSid = (level) => call('pg_set_sid', null, ['number'], [level ? 1 : 0]);
 // A number typed in the page, by the command lines' rule (a digit first,
 // H . Q # as in a source); null when it is none or above max.

@@ -1,17 +1,18 @@
-// Input ports the user sets, the log of what OUT wrote, the SOD line and
-// its changes, SID, and the interrupt buttons.
+// Input ports the user sets (what the program will read, the next byte
+// marked), the log of what OUT wrote, the SOD line and its changes, SID,
+// and the interrupt buttons.
 import { hex } from './hex.js';
-import { raise, setInput, setSid, takeEvents, readNumber } from './module.js';
+import { inputs, raise, setInput, setSid, takeEvents, readNumber } from './module.js';
 
 const portField = document.getElementById('in-port');
 const valueField = document.getElementById('in-value');
-const inputs = document.getElementById('inputs');
+const refusal = document.getElementById('input-refusal');
+const inputList = document.getElementById('inputs');
 const outputLog = document.getElementById('output-log');
 const sodLog = document.getElementById('sod-log');
 const sod = document.getElementById('sod');
 const ie = document.getElementById('ie');
 const masks = document.getElementById('masks');
-const setValues = new Map();
 const logLimit = 200;
 
 function append(log, line) {
@@ -20,15 +21,47 @@ function append(log, line) {
   log.scrollTop = log.scrollHeight;
 }
 
+const byteText = (value) => hex(value, 2) + 'H';
+
+// One line a port that has a list: the bytes already read, the next one,
+// the rest, then FFH; and what every other port reads.
+function showInputs() {
+  const lines = inputs().map(({ port, read, bytes }) => {
+    const line = document.createElement('li');
+    line.append(`IN ${byteText(port)} reads `);
+    bytes.forEach((value, index) => {
+      const item = document.createElement('span');
+      item.textContent = byteText(value);
+      if (index < read) item.className = 'read';
+      if (index === read) item.className = 'next';
+      line.append(item, ', ');
+    });
+    const floating = document.createElement('span');
+    floating.textContent = 'FFH';
+    if (read === bytes.length) floating.className = 'next';
+    line.append('then ', floating, '.');
+    return line;
+  });
+  const rest = document.createElement('li');
+  rest.textContent = lines.length ? 'Every other port reads FFH.' : 'Every port reads FFH until you set it.';
+  inputList.replaceChildren(...lines, rest);
+}
+
 export function initPorts(afterInterrupt) {
   document.getElementById('set-input').addEventListener('click', () => {
     const port = readNumber(portField.value, 0xFF);
-    const value = readNumber(valueField.value, 0xFF);
-    if (port === null || value === null) return;
-    setInput(port, value);
-    setValues.set(port, value);
-    inputs.textContent = [...setValues].map(([p, v]) => `IN ${hex(p, 2)}H reads ${hex(v, 2)}H`).join(', ');
+    const why = port === null ? `the port is not a number from 0 to 0FFH ('${portField.value}')`
+      : setInput(port, valueField.value);
+    refusal.textContent = why ? `Not set: ${why}.` : '';
+    showInputs();
   });
+  // The value field shows the list of the port named.
+  portField.addEventListener('change', () => {
+    const port = readNumber(portField.value, 0xFF);
+    const set = inputs().find((entry) => entry.port === port);
+    valueField.value = set ? set.bytes.map(byteText).join(',') : '';
+  });
+  showInputs();
   document.getElementById('sid').addEventListener('change', (event) => setSid(event.target.checked));
   // 0 TRAP, 1 RST 7.5 (edges, remembered until taken); 2 RST 6.5, 3 RST 5.5
   // (levels, held until taken).
@@ -41,6 +74,7 @@ export function initPorts(afterInterrupt) {
 }
 
 export function showPorts(state) {
+  showInputs();
   for (const { tStates, port, value } of takeEvents()) {
     if (port < 0) append(sodLog, `${tStates}: SOD ${value}`);
     else append(outputLog, `${tStates}: OUT ${hex(port, 2)}H ${hex(value, 2)}H`);
