@@ -131,6 +131,7 @@ struct Board::Connection {
     Target target;
     devices::Device* chip;  // Request: the 8259; Gate: the 8253
     unsigned index;         // Request: the IR level; Gate: the counter
+    const devices::Device* source;  // the chip whose line it is; none for the terminal's SID
 
     static void changed(void* context, bool level) {
         const auto* c = static_cast<Connection*>(context);
@@ -277,7 +278,7 @@ Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spe
         format.dataBits = spec_.console.dataBits;
         format.stopBits = spec_.console.stopBits;
         terminal_ = std::make_unique<Terminal>(*this, format);
-        connections_.push_back({this, Connection::Target::Sid, nullptr, 0});
+        connections_.push_back({this, Connection::Target::Sid, nullptr, 0, nullptr});
         terminal_->line.sid.connect(Connection::changed, &connections_.back());
         m.setSid(terminal_->line.sid.level());
         sodBefore_ = m.serialOutput();
@@ -298,12 +299,34 @@ Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spe
     script_ = std::make_unique<Script>(*this);
     m.addTimed(*script_);
     shown_ = display() + leds();
+    m.setWakeless([](void* self) { return static_cast<const Board*>(self)->nothingWakes(); }, this);
+}
+
+// In HLT with interrupts disabled only TRAP and RESET wake the processor.
+// A scripted run (one that ends when quiet) ends at such a HLT as the bare
+// machine does when nothing will pulse either: no chip wired to them has
+// an event to come and no scripted key on them is still to be pressed.
+// With interrupts enabled, or a person at the keys (who may press RESET),
+// the board waits as the kit would.
+bool Board::nothingWakes() const {
+    const sim::Cpu& cpu = session_.machine.cpu;
+    if (!cpu.halted || cpu.ie || !script_->quiet) return false;
+    using Target = Connection::Target;
+    const bool chipWakes = std::any_of(connections_.begin(), connections_.end(), [](const Connection& c) {
+        return (c.target == Target::Trap || c.target == Target::Reset) && c.source != nullptr &&
+               c.source->nextEvent() != devices::NoEvent;
+    });
+    const bool keyWakes = std::any_of(script_->presses.begin(), script_->presses.end(), [](const Script::Press& p) {
+        return !p.key->code && (p.key->line == "trap" || p.key->line == "reset");
+    });
+    return !chipWakes && !keyWakes;
 }
 
 // Nothing of the board stays behind in the machine: its chips, its SOD
 // handler, the memory map, and the level lines its chips held.
 Board::~Board() {
     sim::Machine& m = machine();
+    m.setWakeless(nullptr, nullptr);
     m.detachAll();
     m.setReadOnly(0x0000, 0xFFFF, false);
     if (terminal_ != nullptr) m.setSerialOutput(sodBefore_, sodBeforeContext_);
@@ -379,7 +402,7 @@ void Board::wire(const Wire& w) {
     devices::Line* from = lineNamed(w.from);
     if (from == nullptr) throw BoardError("no line " + w.from + " (a chip's name, a dot, the line: 8155.timer-out)");
     using Target = Connection::Target;
-    Connection c{this, Target::Trap, nullptr, 0};
+    Connection c{this, Target::Trap, nullptr, 0, chip(w.from.substr(0, w.from.rfind('.')))->device.get()};
     const std::string& to = w.to;
     if (to == "trap") c.target = Target::Trap;
     else if (to == "rst7.5") c.target = Target::Rst75;

@@ -130,6 +130,7 @@ private:
         std::unique_ptr<devices::Device> front;  // what the bus holds in its place, when the board listens
     };
     Chip* chip(const std::string& name);
+    bool nothingWakes() const;
     const Chip* chip(const std::string& name) const;
     const KeySpec* key(const std::string& name) const;
     void place(const ChipSpec& spec);

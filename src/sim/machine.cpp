@@ -433,7 +433,7 @@ template <Model M, bool WithBreakpoints> Stop Machine::runAs(std::uint64_t budge
         if (WithBreakpoints && !first && breakpoints->has(cpu.pc) && !cpu.halted) return Stop::Breakpoint;
         first = false;
         if (stepAs<M>() == Event::Halted) {
-            if (next == devices::NoEvent) return Stop::Halted;
+            if (next == devices::NoEvent || wakeless()) return Stop::Halted;
             tStates = std::max(tStates + 1, until);  // in HLT the time up to the next event passes at once
             continue;
         }

@@ -150,6 +150,15 @@ public:
     // With a source, INTR takes the bytes it gives in place of the RST of
     // setIntr: an 8259 on INTR.
     void setVectorSource(VectorSource source, void* context);
+    // A board's judgement, asked in HLT: true when none of the timed chips'
+    // events to come can wake the processor, so that HLT stops the run
+    // (Stop::Halted) as on a machine with no chip. None: they can.
+    using Wakeless = bool (*)(void* context);
+    void setWakeless(Wakeless judge, void* context) {
+        wakeless_ = judge;
+        wakelessContext_ = context;
+    }
+    bool wakeless() const { return wakeless_ != nullptr && wakeless_(wakelessContext_); }
 
     // Interrupt inputs. On the 8080 only INTR exists: the others are ignored.
     void trap();                   // a rising edge on TRAP
@@ -251,6 +260,8 @@ private:
     std::vector<devices::Device*> timed_;
     VectorSource vectorSource_ = nullptr;
     void* vectorContext_ = nullptr;
+    Wakeless wakeless_ = nullptr;
+    void* wakelessContext_ = nullptr;
     InputHandler input_ = nullptr;
     OutputHandler output_ = nullptr;
     void* portContext_ = nullptr;

@@ -112,9 +112,10 @@ std::uint64_t Session::untilNextEvent(std::uint64_t end) const {
 }
 
 // In HLT time passes until the next interrupt that is still to come or the
-// next event of a chip; false when neither is.
+// next event of a chip that may wake the processor; false when neither is.
 bool Session::waitInHalt() {
     std::uint64_t next = machine.catchUp();
+    if (machine.wakeless()) next = devices::NoEvent;
     if (nextScheduled_ < scheduled_.size()) next = std::min(next, scheduled_[nextScheduled_].at);
     if (next == devices::NoEvent) return false;
     machine.tStates = std::max(machine.tStates, next);

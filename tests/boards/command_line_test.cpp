@@ -146,6 +146,40 @@ TEST(BoardRun, TheDebuggersRestartStartsTheBoardAfreshAndItsResetPressesReset) {
         << "time goes on through RESET";
 }
 
+// A HLT that nothing can end ends the run at once, as on the bare machine:
+// interrupts disabled and no TRAP or RESET to come (the sdk85's 8155 timer
+// on TRAP is not started; key 1 reaches only the 8279). With a RESET key
+// still to come, or interrupts enabled, the board waits as the kit would
+// and the run ends when quiet. HLT alone is 5 T-states, EI 4.
+TEST(BoardRun, HltEndsTheRunOnlyWhenNothingCanWakeTheProcessor) {
+    struct Case {
+        const char* board;
+        const char* program;
+        const char* keys;
+        const char* first;  // the summary's first line
+        const char* counts;
+    };
+    const char* const ended = "Ended: the scripted input is all in and the board was quiet for 1 s.";
+    const Case cases[] = {
+        {"sdk85", "HLT", "", "Halted: HLT with interrupts disabled.", "1 instructions, 5 T-states,"},
+        {"sdk85", "HLT", "1", "Halted: HLT with interrupts disabled.", "1 instructions, 5 T-states,"},
+        {"lab", "HLT", "1", "Halted: HLT with interrupts disabled.", "1 instructions, 5 T-states,"},
+        {"sdk85", "HLT", "RESET", ended, ""},
+        {"lab", "EI\n\tHLT", "", ended, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string source = std::string("\t.ABS\n\t. = 2000H\nSTART:\t") + c.program + "\n\t.END START\n";
+        std::vector<std::string> args = {"--board", c.board, listingOf(source)};
+        if (*c.keys != '\0') args.insert(args.end(), {"--keys", c.keys});
+        auto run = runSim(args);
+        const std::vector<std::string> out = lines(run.out);
+        ASSERT_GE(out.size(), 3u) << run.out << run.err;
+        EXPECT_EQ(run.status, 0) << c.board << " " << c.program << "\n" << run.err;
+        EXPECT_EQ(out[0], c.first) << c.board << " " << c.program << " keys " << c.keys;
+        EXPECT_EQ(out[2].rfind(c.counts, 0), 0u) << out[2];
+    }
+}
+
 // LDA 0803H; HLT, as a binary image and as Intel HEX text: one data record
 // of four bytes at 0000H (checksum 100H - (04 + 3A + 03 + 08 + 76) = 41H),
 // and the end record. A binary shows 3AH 03H at 0000H; HEX text read as a
