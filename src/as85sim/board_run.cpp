@@ -6,7 +6,10 @@
 #include "as85sim/numbers.h"
 #include "as85sim/rom_image.h"
 #include "boards/board_file.h"
+#include "boards/panel.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/terminal.h"
 
 namespace as85sim {
@@ -125,6 +128,68 @@ bool applyPanelSetting(const PanelCheck& setting, boards::Board& board) {
     }
     board.setSwitches(static_cast<std::uint8_t>(levels));
     return true;
+}
+
+RomImage romNamed(const std::string& text) {
+    const std::size_t at = text.rfind('@');
+    if (at == std::string::npos) return {text, std::nullopt};
+    const std::string address = text.substr(at + 1);
+    const std::optional<std::uint32_t> value = platform::readNumber(address, 0xFFFF);
+    if (!value) {
+        throw platform::UsageError("--rom's address takes " + platform::numberRule(0xFFFF) + ", not '" + address + "'");
+    }
+    return {text.substr(0, at), static_cast<std::uint16_t>(*value)};
+}
+
+std::string clockText(std::uint64_t tStates, std::uint64_t clockHz) {
+    char text[64];
+    (void)std::snprintf(text, sizeof text, "%.6f s at %g MHz", static_cast<double>(tStates) / static_cast<double>(clockHz),
+                        static_cast<double>(clockHz) / 1e6);
+    return text;
+}
+
+BoardPlan boardPlanFor(const std::string& board, std::vector<std::string>& expectations,
+                       std::vector<std::string>& settings, const std::optional<std::string>& keys) {
+    using platform::UsageError;
+    BoardPlan plan{boardNamed(board), {}, {}, {}};
+    const auto takePanelChecks = [](std::vector<std::string>& texts, std::vector<PanelCheck>& checks) {
+        std::vector<std::string> rest;
+        for (const std::string& text : texts) {
+            if (std::optional<PanelCheck> check = panelCheck(text)) checks.push_back(*check);
+            else rest.push_back(text);
+        }
+        texts = rest;
+    };
+    takePanelChecks(expectations, plan.expectations);
+    takePanelChecks(settings, plan.settings);
+    const auto partIs = [](const char* part, bool is) {
+        return [part, is](const PanelCheck& check) { return (check.part == part) == is; };
+    };
+    const auto expected = std::find_if(plan.expectations.begin(), plan.expectations.end(), partIs("switches", true));
+    if (expected != plan.expectations.end()) {
+        throw UsageError("--expect " + expected->text + ": switches are set, not expected");
+    }
+    const auto set = std::find_if(plan.settings.begin(), plan.settings.end(), partIs("switches", false));
+    if (set != plan.settings.end()) throw UsageError("--set " + set->text + ": only switches are set on the panel");
+    if (keys) {
+        plan.keys = boards::keyNames(*keys);
+        if (std::optional<std::string> unknown = boards::Board::unknownKey(plan.spec, plan.keys)) {
+            std::string known;
+            for (const boards::KeySpec& key : plan.spec.panel.keys) known += " " + key.name;
+            throw UsageError("--keys: board " + plan.spec.name + " has no key " + *unknown +
+                             (known.empty() ? " (it has no keys)" : "; its keys:" + known));
+        }
+    }
+    return plan;
+}
+
+void setUpPanel(boards::Board& board, const BoardPlan& plan) {
+    const auto refused = std::find_if(plan.settings.begin(), plan.settings.end(),
+                                      [&board](const PanelCheck& setting) { return !applyPanelSetting(setting, board); });
+    if (refused != plan.settings.end()) {
+        throw platform::UsageError("--set " + refused->text + ": switches take eight binary digits, bit 7 first");
+    }
+    board.pressKeys(plan.keys);
 }
 
 }  // namespace as85sim

@@ -26,6 +26,8 @@ struct RomImage {
     std::string file;
     std::optional<std::uint16_t> at;
 };
+// FILE[@ADDR] read; a bad ADDR is refused with platform::UsageError.
+RomImage romNamed(const std::string& text);
 
 
 // The board's memory: nothing, then the ROM images the board file names,
@@ -61,6 +63,9 @@ inline constexpr std::uint8_t LeaveKey = 0x1D;
 // maxCycles (Budget).
 std::optional<sim::Ending> runAtTheKeyboard(sim::Session& session, boards::Board& board, std::uint64_t maxCycles);
 
+// The time a board's clock makes of T-states: "0.012345 s at 3.072 MHz".
+std::string clockText(std::uint64_t tStates, std::uint64_t clockHz);
+
 // display="  80 85", leds=00001111, leds!=..., switches=10100000.
 struct PanelCheck {
     std::string text;   // as the user wrote it
@@ -74,5 +79,21 @@ std::optional<PanelCheck> panelCheck(const std::string& text);
 std::string failedPanelCheck(const PanelCheck& check, const boards::Board& board);
 // switches=BITS: eight binary digits, bit 7 first; false if not.
 bool applyPanelSetting(const PanelCheck& setting, boards::Board& board);
+
+// A board's part of a run, as the command line and the debug adapter ask
+// for it: the board, the checks of its panel (taken out of the expectation
+// and setting lists, which keep the rest), and the keys to press.
+struct BoardPlan {
+    boards::BoardSpec spec;
+    std::vector<PanelCheck> expectations;
+    std::vector<PanelCheck> settings;
+    std::vector<std::string> keys;
+};
+// Refused with LoadError (the board) or platform::UsageError (a check or
+// a key that is not the panel's), as the command line's options name them.
+BoardPlan boardPlanFor(const std::string& board, std::vector<std::string>& expectations,
+                       std::vector<std::string>& settings, const std::optional<std::string>& keys);
+// The switches set and the keys pressed, as the plan says.
+void setUpPanel(boards::Board& board, const BoardPlan& plan);
 
 }  // namespace as85sim

@@ -174,13 +174,6 @@ sim::Interrupt readInterrupt(const std::string& text, sim::Model model) {
     return *interrupt;
 }
 
-// --rom FILE[@ADDR]
-RomImage readRom(const std::string& text) {
-    const std::size_t at = text.rfind('@');
-    if (at == std::string::npos) return {text, std::nullopt};
-    return {text.substr(0, at), static_cast<std::uint16_t>(number(text.substr(at + 1), 0xFFFF, "--rom's address"))};
-}
-
 // A number with a fraction (0.5, 2, 1e-3) and nothing after it; nullopt
 // for anything else, a negative number included.
 std::optional<double> readDecimal(const std::string& text) {
@@ -259,7 +252,7 @@ std::vector<platform::Option> optionTable(Options& o, std::optional<std::string>
         {{"--expect"}, true, add(o.expectations)},
         {{"-i", "--interactive"}, false, flag(o.interactive)},
         {{"--board"}, true, [&o](Value v) { o.board = v; }},
-        {{"--rom"}, true, [&o](Value v) { o.roms.push_back(readRom(v)); }},
+        {{"--rom"}, true, [&o](Value v) { o.roms.push_back(romNamed(v)); }},
         {{"--keys"}, true, [&o](Value v) { o.keys = o.keys ? *o.keys + " " + v : v; }},
         {{"--idle"}, true, [&o](Value v) { o.idleSeconds = readSeconds(v); }},
         {{"--tty"}, false, flag(o.tty)},
@@ -414,63 +407,18 @@ int statusOf(const Options& options, std::optional<sim::Ending> ending, const st
     return status;
 }
 
-// A board's part of the command line: its spec, the checks of its panel
-// (taken out of the --expect and --set lists), and the interrupts timed by
-// its clock.
-struct BoardPlan {
-    boards::BoardSpec spec;
-    std::vector<PanelCheck> expectations;
-    std::vector<PanelCheck> settings;
-    std::vector<std::string> keys;
-};
-
-std::optional<BoardPlan> boardPlanFor(Options& options) {
+std::optional<BoardPlan> commandLineBoardPlan(Options& options) {
     if (!options.board) return std::nullopt;
-    BoardPlan plan{boardNamed(*options.board), {}, {}, {}};
+    BoardPlan plan = boardPlanFor(*options.board, options.expectations, options.settings, options.keys);
     options.model = plan.spec.model;
     for (const std::string& irq : options.boardIrqs) {
         options.interrupts.push_back(readBoardInterrupt(irq, options.model, plan.spec.clockHz));
     }
-    const auto takePanelChecks = [](std::vector<std::string>& texts, std::vector<PanelCheck>& checks) {
-        std::vector<std::string> rest;
-        for (const std::string& text : texts) {
-            if (std::optional<PanelCheck> check = panelCheck(text)) checks.push_back(*check);
-            else rest.push_back(text);
-        }
-        texts = rest;
-    };
-    takePanelChecks(options.expectations, plan.expectations);
-    takePanelChecks(options.settings, plan.settings);
-    const auto partIs = [](const char* part, bool is) {
-        return [part, is](const PanelCheck& check) { return (check.part == part) == is; };
-    };
-    const auto expected = std::find_if(plan.expectations.begin(), plan.expectations.end(), partIs("switches", true));
-    if (expected != plan.expectations.end()) {
-        throw UsageError("--expect " + expected->text + ": switches are set, not expected");
-    }
-    const auto set = std::find_if(plan.settings.begin(), plan.settings.end(), partIs("switches", false));
-    if (set != plan.settings.end()) throw UsageError("--set " + set->text + ": only switches are set on the panel");
-    if (options.keys) {
-        plan.keys = boards::keyNames(*options.keys);
-        if (std::optional<std::string> unknown = boards::Board::unknownKey(plan.spec, plan.keys)) {
-            std::string known;
-            for (const boards::KeySpec& key : plan.spec.panel.keys) known += " " + key.name;
-            throw UsageError("--keys: board " + plan.spec.name + " has no key " + *unknown +
-                             (known.empty() ? " (it has no keys)" : "; its keys:" + known));
-        }
-    }
     return plan;
 }
 
-std::string clockText(std::uint64_t tStates, std::uint64_t clockHz) {
-    char text[64];
-    (void)std::snprintf(text, sizeof text, "%.6f s at %g MHz", static_cast<double>(tStates) / static_cast<double>(clockHz),
-                        static_cast<double>(clockHz) / 1e6);
-    return text;
-}
-
 int simulate(Options options, std::istream& in, std::ostream& out, std::ostream& err) {
-    const std::optional<BoardPlan> boardPlan = boardPlanFor(options);
+    const std::optional<BoardPlan> boardPlan = commandLineBoardPlan(options);
     std::optional<ProgramImage> program;
     if (!options.program.empty()) program = load(options);
     const ProgramImage image =
@@ -517,12 +465,7 @@ int simulate(Options options, std::istream& in, std::ostream& out, std::ostream&
             throw LoadError(*options.board + ": " + error.what());
         }
         board->setConsole(&console);
-        const auto refused = std::find_if(boardPlan->settings.begin(), boardPlan->settings.end(),
-                                          [&board](const PanelCheck& setting) { return !applyPanelSetting(setting, *board); });
-        if (refused != boardPlan->settings.end()) {
-            throw UsageError("--set " + refused->text + ": switches take eight binary digits, bit 7 first");
-        }
-        board->pressKeys(boardPlan->keys);
+        setUpPanel(*board, *boardPlan);
         if (!atTheKeyboard) board->endWhenIdle(board->tStates(options.idleSeconds));
     };
     if (boardPlan) {

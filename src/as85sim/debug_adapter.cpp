@@ -22,11 +22,16 @@
 #include <nlohmann/json.hpp>
 
 #include "as85sim/addresses.h"
+#include "as85sim/board_run.h"
 #include "as85sim/checks.h"
 #include "as85sim/command_line.h"
 #include "as85sim/debugged_program.h"
 #include "as85sim/numbers.h"
 #include "as85sim/session.h"
+#include "boards/board.h"
+#include "boards/board_file.h"
+#include "boards/panel.h"
+#include "platform/command_line.h"
 #include "protocol/framing.h"
 #include "sim/opcodes.h"
 
@@ -45,7 +50,8 @@ constexpr std::uint32_t StackWordsLooked = 64;
 constexpr std::size_t LongestInstruction = 3;
 
 // The variables' scopes, by their reference.
-enum ScopeReference : int { RegistersScope = 1, FlagsScope = 2, MachineScope = 3 };
+// A board's chips are ChipScopes + their place in the board's list.
+enum ScopeReference : int { RegistersScope = 1, FlagsScope = 2, MachineScope = 3, BoardScope = 4, ChipScopes = 100 };
 
 // What the editor shows and may set: the registers and pairs as --set and
 // --expect name them, the pairs with a memory view at the address they hold.
@@ -77,6 +83,18 @@ constexpr std::array<ExceptionFilter, 3> ExceptionFilters = {{
 class Refusal : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A board's console in the debug console: what the program sends is its
+// output. Nothing is typed on it.
+class BoardConsole : public boards::Console {
+public:
+    explicit BoardConsole(std::ostream& out) : out_(out) {}
+    void put(boards::Byte character) override { out_.put(static_cast<char>(character)); }
+    std::optional<boards::Byte> get() override { return std::nullopt; }
+
+private:
+    std::ostream& out_;
 };
 
 // The requests the reader thread has read, for the thread that serves them.
@@ -229,6 +247,10 @@ private:
     void programEnded(sim::Ending ending);
     void finish();
     void applyBreakpoints();
+    void startBoard(const BoardPlan& plan, std::optional<double> idle);
+    Json boardVariables();
+    std::optional<Json> onPanel(const std::string& expression);
+    Json chipVariables(std::size_t chip);
     Json source() const;
     Json frame(int id, std::uint16_t address) const;
     std::string routineOf(std::uint16_t address) const;
@@ -245,6 +267,9 @@ private:
     std::ostringstream console_;  // what the program printed through BDOS
     std::ostringstream errors_;   // the session's warnings
     std::unique_ptr<Session> session_;
+    BoardConsole boardConsole_{console_};
+    std::unique_ptr<boards::Board> board_;  // goes before the session it is wired into
+    std::vector<PanelCheck> panelExpectations_;
     bool stopOnEntry_ = false;
     std::vector<Check> expectations_;
 
@@ -341,6 +366,10 @@ void Adapter::handle(const protocol::ReadResult& message) {
     } catch (const LoadError& error) {
         response["message"] = error.what();
         output("stderr", std::string(error.what()) + "\n");
+    } catch (const platform::UsageError& error) {
+        response["message"] = error.what();
+    } catch (const boards::BoardError& error) {
+        response["message"] = error.what();
     } catch (const Json::exception& error) {
         response["message"] = std::string("malformed request: ") + error.what();
     }
@@ -376,17 +405,32 @@ Json Adapter::initialize(const Json&) {
     };
 }
 
+// A name relative to cwd, when that is given.
+std::string inFolder(const Json& arguments, const std::string& name) {
+    if (!arguments.contains("cwd") || !std::filesystem::path(name).is_relative()) return name;
+    return (std::filesystem::path(arguments.at("cwd").get<std::string>()) / name).string();
+}
+
+std::vector<std::string> texts(const Json& arguments, const char* name) {
+    std::vector<std::string> list;
+    const Json given = arguments.value(name, Json::array());
+    if (given.is_string()) list.push_back(given.get<std::string>());
+    else std::transform(given.begin(), given.end(), std::back_inserter(list), [](const Json& text) { return text.get<std::string>(); });
+    return list;
+}
+
 // program, cpu (8085 or 8080), stopOnEntry, maxCycles (a count or "none"),
-// and set and expect, lists as --set and --expect take them; cwd, when
-// given, is where a relative program is found.
+// dialect, and set and expect, lists as --set and --expect take them; cwd,
+// when given, is where a relative program, board file or ROM is found.
+// On a board (board, with rom, keys and idle as the command line's
+// --board, --rom, --keys and --idle), program may be left out: the board
+// starts at reset.
 Json Adapter::launch(const Json& arguments) {
     if (session_) throw Refusal("a program is launched already");
     expectations_.clear();
-    std::string path = arguments.at("program").get<std::string>();
-    if (arguments.contains("cwd") && std::filesystem::path(path).is_relative()) {
-        path = (std::filesystem::path(arguments.at("cwd").get<std::string>()) / path).string();
-    }
     SessionSettings settings;
+    const bool onBoard = arguments.contains("board");
+    if (onBoard && arguments.contains("cpu")) throw Refusal("cpu: the board names its processor");
     const std::string cpu = arguments.contains("cpu") && arguments.at("cpu").is_number()
                                 ? std::to_string(arguments.at("cpu").get<int>())
                                 : arguments.value("cpu", std::string("8085"));
@@ -405,26 +449,81 @@ Json Adapter::launch(const Json& arguments) {
     const std::optional<SourceDialect> dialect = sourceDialectNamed(dialectName);
     if (!dialect) throw Refusal("dialect is auto, as85, intel, cpm, m80 or as, not '" + dialectName + "'");
 
-    auto program = std::make_unique<DebuggedProgram>(loadDebuggedProgram(path, *dialect));
-    if (program->convertedFrom) {
-        const std::string style = dialect->converted ? dialectName : "intel";
-        output("console", path + ": converted from the " + style + " dialect in memory; its lines are the ones shown\n");
+    std::unique_ptr<DebuggedProgram> program = std::make_unique<DebuggedProgram>();
+    if (arguments.contains("program")) {
+        const std::string path = inFolder(arguments, arguments.at("program").get<std::string>());
+        program = std::make_unique<DebuggedProgram>(loadDebuggedProgram(path, *dialect));
+        if (program->convertedFrom) {
+            const std::string style = dialect->converted ? dialectName : "intel";
+            output("console", path + ": converted from the " + style + " dialect in memory; its lines are the ones shown\n");
+        }
+        for (const std::string& note : program->notes) output("console", note + "\n");
+    } else if (!onBoard) {
+        throw Refusal("the launch names no program (a source or a listing)");
     }
-    for (const std::string& note : program->notes) output("console", note + "\n");
+    std::vector<std::string> settingTexts = texts(arguments, "set");
+    std::vector<std::string> expectationTexts = texts(arguments, "expect");
+    std::optional<BoardPlan> boardPlan;
+    const std::optional<double> idle =
+        arguments.contains("idle") || arguments.contains("keys") ? std::optional(arguments.value("idle", 1.0)) : std::nullopt;
+    if (idle && !(*idle > 0 && *idle <= 1e6)) throw Refusal("idle is seconds above 0 (0.5, 2)");
+    if (onBoard) {
+        // The board and its panel's checks as the command line reads them.
+        const std::string board = arguments.at("board").get<std::string>();
+        const std::optional<std::string> keys =
+            arguments.contains("keys") ? std::optional(arguments.at("keys").get<std::string>()) : std::nullopt;
+        const std::string boardFile = boards::builtinBoardText(board).empty() ? inFolder(arguments, board) : board;
+        boardPlan = boardPlanFor(boardFile, expectationTexts, settingTexts, keys);
+        settings.model = boardPlan->spec.model;
+        std::vector<RomImage> roms;
+        for (const std::string& rom : texts(arguments, "rom")) {
+            RomImage image = romNamed(rom);
+            image.file = inFolder(arguments, image.file);
+            roms.push_back(image);
+        }
+        const std::optional<ProgramImage> loaded =
+            arguments.contains("program") ? std::optional(program->image) : std::nullopt;
+        program->image = boardMemory(boardPlan->spec, boardFile, roms, loaded);
+    }
     const ProgramImage& image = program->image;
     if (!image.startUnreadable.empty()) throw LoadError(image.startUnreadable);
     settings.start = image.start.value_or(image.lowest.value_or(0));
-    const Json settingTexts = arguments.value("set", Json::array());
     std::transform(settingTexts.begin(), settingTexts.end(), std::back_inserter(settings.presets),
-                   [&image](const Json& text) { return parseSetting(text.get<std::string>(), image.symbols); });
-    const Json expectationTexts = arguments.value("expect", Json::array());
+                   [&image](const std::string& text) { return parseSetting(text, image.symbols); });
     std::transform(expectationTexts.begin(), expectationTexts.end(), std::back_inserter(expectations_),
-                   [&image](const Json& text) { return parseExpectation(text.get<std::string>(), image.symbols); });
+                   [&image](const std::string& text) { return parseExpectation(text, image.symbols); });
     program_ = std::move(program);
     session_ = std::make_unique<Session>(program_->image, settings, log_, console_, errors_);
+    if (boardPlan) {
+        try {
+            startBoard(*boardPlan, idle);
+        } catch (...) {
+            board_.reset();
+            session_.reset();
+            program_.reset();
+            throw;
+        }
+    }
     applyBreakpoints();
     afterResponse_.push_back({{"type", "event"}, {"event", "initialized"}, {"body", Json::object()}});
     return Json::object();
+}
+
+// The board around the session, its panel set up; with scripted keys, or
+// idle given, the run ends as the command line's does once the keys are
+// in and the board has been quiet for idle seconds (default 1). Without,
+// it goes on until paused or the cycle limit, for keys pressed from the
+// debug console.
+void Adapter::startBoard(const BoardPlan& plan, std::optional<double> idle) {
+    try {
+        board_ = std::make_unique<boards::Board>(plan.spec, session_->simulator);
+    } catch (const boards::BoardError& error) {
+        throw LoadError(plan.spec.name + ": " + error.what());
+    }
+    board_->setConsole(&boardConsole_);
+    setUpPanel(*board_, plan);
+    panelExpectations_ = plan.expectations;
+    if (idle) board_->endWhenIdle(board_->tStates(*idle));
 }
 
 // The run starts once the client has set its breakpoints; one where the
@@ -571,11 +670,49 @@ Json Adapter::stackTrace(const Json& arguments) {
 
 Json Adapter::scopes(const Json&) {
     session();
-    return {{"scopes", Json::array({
-                           {{"name", "Registers"}, {"variablesReference", RegistersScope}, {"expensive", false}},
-                           {{"name", "Flags"}, {"variablesReference", FlagsScope}, {"expensive", false}},
-                           {{"name", "Machine"}, {"variablesReference", MachineScope}, {"expensive", false}},
-                       })}};
+    Json scopes = Json::array({
+        {{"name", "Registers"}, {"variablesReference", RegistersScope}, {"expensive", false}},
+        {{"name", "Flags"}, {"variablesReference", FlagsScope}, {"expensive", false}},
+        {{"name", "Machine"}, {"variablesReference", MachineScope}, {"expensive", false}},
+    });
+    if (board_) scopes.push_back({{"name", "Board"}, {"variablesReference", BoardScope}, {"expensive", false}});
+    return {{"scopes", scopes}};
+}
+
+// The panel as the summary shows it (switches to set), the time at the
+// board's clock, and a variable for each chip with its registers.
+Json Adapter::boardVariables() {
+    const boards::BoardSpec& spec = board_->spec();
+    Json shown = Json::array();
+    const auto add = [&shown](const std::string& name, const std::string& value, int reference = 0) {
+        shown.push_back({{"name", name}, {"value", value}, {"variablesReference", reference}});
+    };
+    add("board", spec.name);
+    add("time", clockText(session_->machine.tStates, spec.clockHz));
+    if (board_->hasDisplay()) add("display", board_->display());
+    if (board_->hasLeds()) add("leds", board_->leds());
+    if (board_->hasSwitches()) add("switches", board_->switches());
+    for (std::size_t i = 0; i < spec.chips.size(); ++i) {
+        const boards::ChipSpec& chip = spec.chips[i];
+        std::string where = chip.part;
+        if (chip.ports) where += " at ports " + hex2(chip.ports->first) + "H-" + hex2(chip.ports->second) + "H";
+        if (chip.memory) where += " at " + hex4(chip.memory->first) + "H-" + hex4(chip.memory->second) + "H";
+        add(chip.name, where, ChipScopes + static_cast<int>(i));
+    }
+    return shown;
+}
+
+// A chip caught up to now, so that its counters are the program's.
+Json Adapter::chipVariables(std::size_t chip) {
+    const std::vector<boards::ChipSpec>& chips = board_->spec().chips;
+    if (chip >= chips.size()) throw Refusal("no such variables");
+    devices::Device* device = board_->device(chips[chip].name);
+    device->advanceTo(session_->machine.tStates);
+    Json shown = Json::array();
+    for (const devices::Shown& row : device->view()) {
+        shown.push_back({{"name", row.name}, {"value", row.value}, {"variablesReference", 0}});
+    }
+    return shown;
 }
 
 // Values as the summary shows them: two or four hex digits, flags 0 or 1.
@@ -586,7 +723,10 @@ Json Adapter::variables(const Json& arguments) {
     const auto add = [&shown](const std::string& name, const std::string& value) {
         shown.push_back({{"name", name}, {"value", value}, {"variablesReference", 0}});
     };
-    switch (arguments.at("variablesReference").get<int>()) {
+    const int reference = arguments.at("variablesReference").get<int>();
+    if (board_ && reference == BoardScope) return {{"variables", boardVariables()}};
+    if (board_ && reference >= ChipScopes) return {{"variables", chipVariables(static_cast<std::size_t>(reference - ChipScopes))}};
+    switch (reference) {
         case RegistersScope:
             for (const RegisterRow& row : Registers) {
                 const auto value = static_cast<std::uint16_t>(state.read(Target{row.kind, row.name, 0, 1}, 0));
@@ -644,6 +784,14 @@ Json Adapter::setVariable(const Json& arguments) {
         const Target flag{Quantity::Flag, name, 0, 1};
         state.write(flag, 0, valueFor(arguments, 1));
         return {{"value", std::to_string(state.read(flag, 0))}};
+    }
+    if (scope == BoardScope && name == "switches" && board_->hasSwitches()) {
+        const std::string value = arguments.at("value").get<std::string>();
+        const std::optional<PanelCheck> setting = panelCheck("switches=" + value);
+        if (!setting || !applyPanelSetting(*setting, *board_)) {
+            throw Refusal("switches take eight binary digits, bit 7 first, not '" + value + "'");
+        }
+        return {{"value", board_->switches()}};
     }
     throw Refusal(name + " cannot be set");
 }
@@ -718,9 +866,33 @@ Json Adapter::evaluate(const Json& arguments) {
     if (std::find(Flags.begin(), Flags.end(), upper) != Flags.end()) {
         return {{"result", std::to_string(state.read(Target{Quantity::Flag, upper, 0, 1}, 0))}, {"variablesReference", 0}};
     }
+    if (board_) {
+        if (std::optional<Json> answer = onPanel(expression)) return *answer;
+    }
     std::optional<std::uint16_t> address = readAddress(expression, program_->image.symbols, debugged.machine.cpu.pc);
     if (!address) throw Refusal("'" + expression + "' is no register, flag, label or address");
     return {{"result", hex4(*address) + "H"}, {"variablesReference", 0}, {"memoryReference", memoryReference(*address)}};
+}
+
+// "press KEY ...": the panel's keys pressed from now, with the timing of
+// the command line's --keys (the first 100 ms on, each held 20 ms, 60 ms
+// apart); "display", "leds", "switches": the panel as the summary shows it.
+std::optional<Json> Adapter::onPanel(const std::string& expression) {
+    const std::vector<std::string> words = boards::keyNames(expression);
+    if (words.size() == 1 && (expression == "display" || expression == "leds" || expression == "switches")) {
+        const std::string value = expression == "display" ? board_->display() : expression == "leds" ? board_->leds() : board_->switches();
+        return Json{{"result", "\"" + value + "\""}, {"variablesReference", 0}};
+    }
+    if (words.empty() || words.front() != "PRESS") return std::nullopt;
+    const std::vector<std::string> keys(words.begin() + 1, words.end());
+    if (keys.empty()) throw Refusal("press takes the names of the panel's keys: press 1 2 EXEC");
+    if (std::optional<std::string> unknown = boards::Board::unknownKey(board_->spec(), keys)) {
+        throw Refusal("board " + board_->spec().name + " has no key " + *unknown);
+    }
+    board_->pressKeys(keys, session_->machine.tStates);
+    std::string pressed;
+    for (const std::string& key : keys) pressed += (pressed.empty() ? "" : " ") + key;
+    return Json{{"result", "pressed " + pressed + ": each is down once the program runs on"}, {"variablesReference", 0}};
 }
 
 // Memory beyond 0FFFFH, or below 0, cannot be read.
@@ -886,6 +1058,10 @@ void Adapter::programEnded(sim::Ending ending) {
         const std::string failure = failedExpectation(expectation, state);
         if (!failure.empty()) failures += (failures.empty() ? "" : "; ") + failure;
     }
+    for (const PanelCheck& expectation : panelExpectations_) {
+        const std::string failure = failedPanelCheck(expectation, *board_);
+        if (!failure.empty()) failures += (failures.empty() ? "" : "; ") + failure;
+    }
     status_ = ending == sim::Ending::Budget ? ExitCycleLimit : failures.empty() ? ExitOk : ExitExpectation;
     if (ending == sim::Ending::Budget) {
         exceptionId_ = "cycleLimit";
@@ -911,9 +1087,14 @@ void Adapter::finish() {
     motion_ = Motion::None;
     const sim::Machine& machine = session_->machine;
     flushOutput();
-    output("console", "PC=" + hex4(machine.cpu.pc) + ' ' + session_->registers() + '\n' +
+    std::string summary = "PC=" + hex4(machine.cpu.pc) + ' ' + session_->registers() + '\n' +
                           std::to_string(machine.instructions) + " instructions, " + std::to_string(machine.tStates) +
-                          " T-states\n");
+                          " T-states";
+    if (board_) summary += ", " + clockText(machine.tStates, board_->spec().clockHz);
+    summary += '\n';
+    if (board_ && board_->hasDisplay()) summary += "display: " + board_->display() + '\n';
+    if (board_ && board_->hasLeds()) summary += "leds: " + board_->leds() + '\n';
+    output("console", summary);
     if (status_ != ExitOk) output("stderr", "as85sim: " + failure_ + '\n');
     afterResponse_.push_back({{"type", "event"}, {"event", "exited"}, {"body", {{"exitCode", status_}}}});
     afterResponse_.push_back({{"type", "event"}, {"event", "terminated"}, {"body", Json::object()}});

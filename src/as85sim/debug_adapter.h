@@ -1,9 +1,11 @@
 // as85sim --dap: the simulator as a debug adapter, so that an editor's
 // debugger drives it. Requests and events are JSON messages framed with a
 // Content-Length header (protocol/framing.h) on standard input and output.
-// A launch names a source (assembled first, see debugged_program.h) or a
-// listing; breakpoints go on its lines or on labels; the registers, flags
-// and memory are read and set; stepping, step over, step out, continue and
+// A launch names a source (assembled first, see debugged_program.h; in
+// another dialect converted first, its lines still the user's) or a
+// listing, and may put a board around it, whose panel and chips are
+// variables too; breakpoints go on its lines or on labels; the registers,
+// flags and memory are read and set; stepping, step over, step out, continue and
 // pause drive the one simulator session. A run goes in slices of T-states,
 // with the client's requests read between them, so that pause is heard.
 //

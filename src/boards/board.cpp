@@ -76,6 +76,13 @@ devices::Line* partLine(const std::string& part, devices::Device& chip, const st
     return nullptr;
 }
 
+// Eight characters, bit 7 first.
+std::string bitsOf(Byte levels) {
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit) text += ((levels >> bit) & 1) ? '1' : '0';
+    return text;
+}
+
 std::array<Byte, 3> acknowledge8259(void* controller) {
     return static_cast<devices::I8259*>(controller)->acknowledge();
 }
@@ -455,14 +462,17 @@ const KeySpec* Board::key(const std::string& name) const {
     return found == keys.end() ? nullptr : &*found;
 }
 
-void Board::pressKeys(const std::vector<std::string>& names) {
+void Board::pressKeys(const std::vector<std::string>& names, std::uint64_t from) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const KeySpec* pressed = key(names[i]);
         if (pressed == nullptr) throw BoardError("the board has no key " + names[i]);
         const KeyPress times = keyPressTimes(i, spec_.clockHz);
-        script_->presses.push_back({times.down, pressed, true});
-        script_->presses.push_back({times.up, pressed, false});
+        script_->presses.push_back({from + times.down, pressed, true});
+        script_->presses.push_back({from + times.up, pressed, false});
     }
+    // Presses still to come from before go in their turn.
+    std::stable_sort(script_->presses.begin(), script_->presses.end(),
+                     [](const Script::Press& a, const Script::Press& b) { return a.at < b.at; });
     machine().addTimed(*script_);
 }
 
@@ -608,14 +618,25 @@ Byte Board::portOutputs(const PortRef& port) const {
 bool Board::hasLeds() const { return spec_.panel.leds.has_value(); }
 
 std::string Board::leds() const {
-    std::string text;
-    if (!spec_.panel.leds) return text;
-    const Byte levels = portOutputs(*spec_.panel.leds);
-    for (int bit = 7; bit >= 0; --bit) text += ((levels >> bit) & 1) ? '1' : '0';
-    return text;
+    if (!spec_.panel.leds) return {};
+    return bitsOf(portOutputs(*spec_.panel.leds));
 }
 
 bool Board::hasSwitches() const { return spec_.panel.switches.has_value(); }
+
+std::string Board::switches() const {
+    if (!spec_.panel.switches) return {};
+    const Chip* c = chip(spec_.panel.switches->chip);
+    const unsigned port = spec_.panel.switches->port;
+    Byte levels = 0;
+    if (c->part == "8255") levels = static_cast<const devices::I8255&>(*c->device).pins(static_cast<devices::I8255::Port>(port));
+    else if (c->part == "8155" || c->part == "8156") {
+        levels = static_cast<const devices::I8155&>(*c->device).pins(static_cast<devices::I8155::Port>(port));
+    } else {
+        levels = static_cast<const devices::I8355&>(*c->device).pins(static_cast<devices::I8355::Port>(port & 1));
+    }
+    return bitsOf(levels);
+}
 
 void Board::setSwitches(Byte levels) {
     if (!spec_.panel.switches) return;

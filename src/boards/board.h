@@ -70,7 +70,9 @@ public:
     // Key names (of spec().panel.keys) in order; the first unknown name, or
     // nullopt when all are known.
     static std::optional<std::string> unknownKey(const BoardSpec& spec, const std::vector<std::string>& names);
-    void pressKeys(const std::vector<std::string>& names);
+    // The keys pressed with the script's timing, counted from T-state
+    // `from` (a debugger presses them at the time the program stopped).
+    void pressKeys(const std::vector<std::string>& names, std::uint64_t from = 0);
     // A key a person holds at the panel: down now, up when let go, but never
     // before it has been down KeyTiming::HeldMs, so that the quickest click
     // is a press the program sees. False for a name the panel lacks.
@@ -104,6 +106,8 @@ public:
         resetPressed(true);
         resetPressed(false);
     }
+    // Eight characters, bit 7 first: 1 closed (high).
+    std::string switches() const;
 
     // A chip by its name, as the program reaches it; nullptr for none.
     devices::Device* device(const std::string& name);

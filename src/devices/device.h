@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "sim/cpu.h"
 
@@ -55,6 +57,20 @@ private:
     Handler handler_ = nullptr;
     void* context_ = nullptr;
 };
+
+// A register, port or line of a chip as a debugger shows it: the name the
+// data sheet gives it, and its value ("3F", "1", "mode 3, binary").
+struct Shown {
+    std::string name;
+    std::string value;
+};
+
+// A byte as two hex digits, a word as four, as the debugger shows registers.
+inline std::string hexDigits(unsigned value, unsigned digits = 2) {
+    std::string text(digits, '0');
+    for (std::size_t at = digits; at > 0; --at, value >>= 4) text[at - 1] = "0123456789ABCDEF"[value & 0xF];
+    return text;
+}
 
 // A clock input fed from the machine's clock: one period of this input
 // lasts tStates / clocks T-states (1/1 when the chip counts the processor's
@@ -99,6 +115,12 @@ public:
     virtual void advanceTo(std::uint64_t now) { static_cast<void>(now); }
     // When a line will change by itself if nothing else happens.
     virtual std::uint64_t nextEvent() const { return NoEvent; }
+
+    // What a student looks at: registers, ports and lines, read without
+    // changing the chip (a status shown here is no status read: it clears
+    // nothing). Counters are as of the last catch-up: advanceTo(now) first
+    // to see them at now.
+    virtual std::vector<Shown> view() const { return {}; }
 };
 
 }  // namespace devices

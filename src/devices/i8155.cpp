@@ -103,18 +103,44 @@ Byte I8155::outputs(Port port) const {
     return 0xFF;
 }
 
+// INTR A, A BF, A INTE, INTR B, B BF, B INTE, TIMER, from bit 0.
+Byte I8155::status() const {
+    const auto bit = [](bool on, int position) { return on ? 1 << position : 0; };
+    return static_cast<Byte>(bit(intrA.level(), 0) | bit(handshake_[PortA].bufferFull, 1) |
+                             bit((command_ & CommandIea) != 0, 2) | bit(intrB.level(), 3) |
+                             bit(handshake_[PortB].bufferFull, 4) | bit((command_ & CommandIeb) != 0, 5) |
+                             bit(terminalCount_, 6));
+}
+
+std::vector<Shown> I8155::view() const {
+    static constexpr const char* PortCModes[] = {"ALT 1 (input)", "ALT 3 (A handshake)", "ALT 4 (A and B handshake)",
+                                                 "ALT 2 (output)"};
+    static constexpr const char* TimerModes[] = {"single square wave", "continuous square wave", "single pulse", "continuous pulses"};
+    const auto port = [this](Port p) {
+        return hexDigits(isOutput(p) ? latches_[p] : pins_[p]) + (isOutput(p) ? " output" : " input");
+    };
+    return {
+        {"command", hexDigits(command_)},
+        {"status", hexDigits(status())},
+        {"port A", port(PortA)},
+        {"port B", port(PortB)},
+        {"port C", hexDigits(portCRead()) + " " + PortCModes[static_cast<unsigned>(portCMode(command_))]},
+        {"timer count length", hexDigits(lengthRegister_, 4)},
+        {"timer mode", std::to_string(modeRegister_) + " " + TimerModes[modeRegister_ & 3]},
+        {"timer", running_ ? "running" : "stopped"},
+        {"timer count left", hexDigits(counter_, 4)},
+        {"TIMER OUT", timerOut.level() ? "1" : "0"},
+    };
+}
+
 Byte I8155::read(unsigned reg, std::uint64_t now) {
     advanceTo(now);
     switch (reg & 7) {
     case 0: {
         // Reading the status clears the TIMER bit, latched at terminal count.
-        const auto bit = [](bool on, int position) { return on ? 1 << position : 0; };
-        const Byte status = static_cast<Byte>(
-            bit(intrA.level(), 0) | bit(handshake_[PortA].bufferFull, 1) | bit((command_ & CommandIea) != 0, 2) |
-            bit(intrB.level(), 3) | bit(handshake_[PortB].bufferFull, 4) | bit((command_ & CommandIeb) != 0, 5) |
-            bit(terminalCount_, 6));
+        const Byte value = status();
         terminalCount_ = false;
-        return status;
+        return value;
     }
     case 1:
     case 2: {

@@ -30,6 +30,7 @@ public:
     void write(unsigned reg, Byte value, std::uint64_t now) override;
     void advanceTo(std::uint64_t now) override;
     std::uint64_t nextEvent() const override;
+    std::vector<Shown> view() const override;
 
     // The RAM, which RESET leaves as it was.
     Byte readMemory(Byte address) const { return ram_[address]; }
@@ -38,6 +39,7 @@ public:
     // The peripheral side of the ports: the levels put on the pins, and
     // what the chip drives on its output pins (bits not driven read as 1).
     void setPins(Port port, Byte levels) { pins_[port] = levels; }
+    Byte pins(Port port) const { return pins_[port]; }
     Byte outputs(Port port) const;
 
     // A strobe pulse on STB A (PC2) or STB B (PC5) in ALT 3/ALT 4: an input
@@ -55,6 +57,7 @@ private:
     };
 
     bool isOutput(Port port) const;
+    Byte status() const;
     Byte portCRead() const;
     void updateInterrupts();
     void timerCommand(unsigned command);

@@ -105,11 +105,29 @@ Byte I8251::read(unsigned reg, std::uint64_t now) {
         updateLines();
         return rxBuffer_;
     }
-    // Status: DSR, SYNDET/BRKDET, FE, OE, PE, TxEMPTY, RxRDY, TxRDY. The
-    // TxRDY bit is the empty buffer alone, without /CTS and TxEN.
+    return status();
+}
+
+// Status: DSR, SYNDET/BRKDET, FE, OE, PE, TxEMPTY, RxRDY, TxRDY. The TxRDY
+// bit is the empty buffer alone, without /CTS and TxEN.
+Byte I8251::status() const {
     const auto bit = [](bool on, int position) { return on ? 1 << position : 0; };
     return static_cast<Byte>(bit(!txBufferFull_, 0) | bit(rxReady_, 1) | bit(txEmpty.level(), 2) |
                              bit(parityError_, 3) | bit(overrun_, 4) | bit(framingError_, 5) | bit(!dsr_, 7));
+}
+
+std::vector<Shown> I8251::view() const {
+    const auto level = [](const Line& line) { return line.level() ? "1" : "0"; };
+    return {
+        {"mode", expectMode_ ? "not written" : hexDigits(mode_)},
+        {"status", hexDigits(status())},
+        {"transmitter", txEnable_ ? "enabled" : "disabled"},
+        {"receiver", rxEnable_ ? "enabled" : "disabled"},
+        {"received", hexDigits(rxBuffer_)},
+        {"TxRDY", level(txRdy)},
+        {"RxRDY", level(rxRdy)},
+        {"TxEMPTY", level(txEmpty)},
+    };
 }
 
 void I8251::write(unsigned reg, Byte value, std::uint64_t now) {

@@ -35,6 +35,7 @@ public:
     void write(unsigned reg, Byte value, std::uint64_t now) override;
     void advanceTo(std::uint64_t now) override;
     std::uint64_t nextEvent() const override;
+    std::vector<Shown> view() const override;
 
     void connectTxd(Transmitter transmitter, void* context) {
         transmitter_ = transmitter;
@@ -51,6 +52,7 @@ public:
 
 private:
     void initialise();
+    Byte status() const;
     void command(Byte value);
     std::uint64_t frameClocks() const;
     Byte characterMask() const;

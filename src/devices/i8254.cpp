@@ -324,6 +324,17 @@ void I8254::setClock(unsigned counter, ClockInput clock) {
 // a board's reset leaves it as it is.
 void I8254::reset(std::uint64_t now) { advanceTo(now); }
 
+std::string I8254::Counter::shown() const {
+    // A BCD count's four digits are its hexadecimal ones.
+    return "mode " + std::to_string(mode_) + (bcd_ ? ", BCD" : ", binary") + ", count " + hexDigits(countRegister_, 4) +
+           ", element " + hexDigits(element_, 4) + ", OUT " +
+           (out.level() ? "1" : "0") + ", GATE " + (gate_ ? "1" : "0");
+}
+
+std::vector<Shown> I8254::view() const {
+    return {{"counter 0", counters[0].shown()}, {"counter 1", counters[1].shown()}, {"counter 2", counters[2].shown()}};
+}
+
 Byte I8254::read(unsigned reg, std::uint64_t now) {
     advanceTo(now);
     reg &= 3;

@@ -39,6 +39,8 @@ public:
 
         // The counting element, as a latch would catch it.
         unsigned count() const { return element_; }
+        // Its mode, count register, counting element, OUT and GATE.
+        std::string shown() const;
 
     private:
         friend class I8254;
@@ -92,6 +94,7 @@ public:
     void reset(std::uint64_t now) override;
     Byte read(unsigned reg, std::uint64_t now) override;
     void write(unsigned reg, Byte value, std::uint64_t now) override;
+    std::vector<Shown> view() const override;
     void advanceTo(std::uint64_t now) override;
     std::uint64_t nextEvent() const override;
 

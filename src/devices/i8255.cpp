@@ -108,6 +108,23 @@ Byte I8255::outputs(Port port) const {
     return input ? 0xFF : latches_[port];
 }
 
+// Each port as a read would give it, without the read's end of a
+// handshake, and its mode.
+std::vector<Shown> I8255::view() const {
+    const auto port = [this](Port p, unsigned mode, bool input) {
+        const Byte value = strobedInput(p) ? inputLatches_[p] : input && !strobedOutput(p) ? pins_[p] : latches_[p];
+        return hexDigits(value) + " mode " + std::to_string(mode) + (mode == 2 ? ", both ways" : input ? ", input" : ", output");
+    };
+    const auto half = [](bool input) { return input ? "input" : "output"; };
+    return {
+        {"port A", port(PortA, modeA_, inputA_)},
+        {"port B", port(PortB, modeB_, inputB_)},
+        {"port C", hexDigits(portCLevels(true)) + ", upper " + half(inputCUpper_) + ", lower " + half(inputCLower_)},
+        {"INTR A", intrA.level() ? "1" : "0"},
+        {"INTR B", intrB.level() ? "1" : "0"},
+    };
+}
+
 Byte I8255::read(unsigned reg, std::uint64_t now) {
     static_cast<void>(now);
     switch (reg & 3) {

@@ -25,10 +25,12 @@ public:
     void reset(std::uint64_t now) override;
     Byte read(unsigned reg, std::uint64_t now) override;
     void write(unsigned reg, Byte value, std::uint64_t now) override;
+    std::vector<Shown> view() const override;
 
     // The peripheral side: the levels put on a port's pins, and what the
     // chip drives on them (bits it does not drive read as 1).
     void setPins(Port port, Byte levels) { pins_[port] = levels; }
+    Byte pins(Port port) const { return pins_[port]; }
     Byte outputs(Port port) const;
 
     // Handshakes of modes 1 and 2 as whole pulses. A strobe (STB low, then

@@ -76,6 +76,17 @@ std::array<Byte, 3> I8259::acknowledge() {
     return {CallOpcode, low, icw2_};
 }
 
+std::vector<Shown> I8259::view() const {
+    return {
+        {"IRR", hexDigits(requests())},
+        {"ISR", hexDigits(isr_)},
+        {"IMR", hexDigits(imr_)},
+        {"ICW1", hexDigits(icw1_)},
+        {"ICW2", hexDigits(icw2_)},
+        {"INT", intr.level() ? "1" : "0"},
+    };
+}
+
 Byte I8259::read(unsigned reg, std::uint64_t now) {
     static_cast<void>(now);
     if ((reg & 1) != 0) return imr_;

@@ -24,6 +24,7 @@ public:
     void reset(std::uint64_t now) override { static_cast<void>(now); }
     Byte read(unsigned reg, std::uint64_t now) override;
     void write(unsigned reg, Byte value, std::uint64_t now) override;
+    std::vector<Shown> view() const override;
 
     // An IR input rises or falls.
     void setRequest(unsigned level, bool high);

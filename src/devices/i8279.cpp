@@ -91,15 +91,40 @@ bool I8279::sensorMode() const { return (keyboardMode_ & 6) == SensorMatrix; }
 // answers it; otherwise, characters in the FIFO.
 void I8279::updateIrq() { irq.drive(sensorMode() ? sensorIrq_ : fifoCount_ > 0 || multipleKeyError_); }
 
+// FIFO status: DU S/E O U F N N N.
+Byte I8279::status() const {
+    const bool unavailable = edgesDone_ < unavailableUntil_;
+    return static_cast<Byte>((unavailable ? 0x80 : 0) | (multipleKeyError_ ? 0x40 : 0) | (overrun_ ? 0x20 : 0) |
+                             (underrun_ ? 0x10 : 0) | (fifoCount_ == FifoSize ? 0x08 : 0) | (fifoCount_ & 7));
+}
+
+std::vector<Shown> I8279::view() const {
+    static constexpr const char* DisplayModes[] = {"8 digits, left entry", "16 digits, left entry",
+                                                   "8 digits, right entry", "16 digits, right entry"};
+    static constexpr const char* KeyboardModes[] = {"2-key lockout", "N-key rollover", "sensor matrix", "strobed input"};
+    const auto bytes = [](auto read, unsigned count) {
+        std::string text;
+        for (unsigned i = 0; i < count; ++i) text.append(i == 0 ? "" : " ").append(hexDigits(read(i)));
+        return text;
+    };
+    const std::string fifo = bytes([this](unsigned i) { return fifo_[(fifoHead_ + i) % FifoSize]; }, fifoCount_);
+    const std::string ram = bytes([this](unsigned i) { return display_[i]; }, static_cast<unsigned>(display_.size()));
+    return {
+        {"status", hexDigits(status())},
+        {"FIFO count", std::to_string(fifoCount_)},
+        {"FIFO", fifo},
+        {"display RAM", ram},
+        {"display address", hexDigits(displayAddress_, 1) + (autoIncrement_ ? ", auto-increment" : "")},
+        {"display mode", DisplayModes[displayMode_ & 3]},
+        {"keyboard mode", std::string(KeyboardModes[(keyboardMode_ >> 1) & 3]) + ((keyboardMode_ & 1) != 0 ? ", decoded scan" : ", encoded scan")},
+        {"prescaler", std::to_string(prescaler_)},
+        {"IRQ", irq.level() ? "1" : "0"},
+    };
+}
+
 Byte I8279::read(unsigned reg, std::uint64_t now) {
     advanceTo(now);
-    if ((reg & 1) != 0) {
-        // FIFO status: DU S/E O U F N N N.
-        const bool unavailable = edgesDone_ < unavailableUntil_;
-        return static_cast<Byte>((unavailable ? 0x80 : 0) | (multipleKeyError_ ? 0x40 : 0) | (overrun_ ? 0x20 : 0) |
-                                 (underrun_ ? 0x10 : 0) |
-                                 (fifoCount_ == FifoSize ? 0x08 : 0) | (fifoCount_ & 7));
-    }
+    if ((reg & 1) != 0) return status();
     if (readSource_ == ReadSource::Display) {
         const Byte value = display_[displayAddress_];
         if (autoIncrement_) displayAddress_ = (displayAddress_ + 1) & 15;

@@ -29,6 +29,7 @@ public:
     void write(unsigned reg, Byte value, std::uint64_t now) override;
     void advanceTo(std::uint64_t now) override;
     std::uint64_t nextEvent() const override;
+    std::vector<Shown> view() const override;
 
     // The keyboard: the key where scan line `scanLine` (0-7) crosses return
     // line `returnLine` (0-7) closes or opens.
@@ -51,6 +52,7 @@ private:
     enum class ReadSource : std::uint8_t { Fifo, Display };
 
     void initialise();
+    Byte status() const;
     void command(Byte value);
     void writeDisplay(Byte value);
     void enterKey(unsigned key);

@@ -19,6 +19,16 @@ void I8355::program(std::span<const Byte> image) {
 
 // A port reads its output bits from the latch and its input bits from the
 // pins. The direction registers cannot be read: they read as an undriven bus.
+std::vector<Shown> I8355::view() const {
+    const auto port = [this](Port p) { return static_cast<Byte>((latches_[p] & ddr_[p]) | (pins_[p] & ~ddr_[p])); };
+    return {
+        {"port A", hexDigits(port(PortA))},
+        {"port B", hexDigits(port(PortB))},
+        {"DDR A", hexDigits(ddr_[PortA])},
+        {"DDR B", hexDigits(ddr_[PortB])},
+    };
+}
+
 Byte I8355::read(unsigned reg, std::uint64_t now) {
     static_cast<void>(now);
     reg &= 3;

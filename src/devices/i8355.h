@@ -21,6 +21,7 @@ public:
     void reset(std::uint64_t now) override;
     Byte read(unsigned reg, std::uint64_t now) override;
     void write(unsigned reg, Byte value, std::uint64_t now) override;
+    std::vector<Shown> view() const override;
 
     // The ROM's contents, as a board loads an image (at most 2048 bytes).
     void program(std::span<const Byte> image);
@@ -29,6 +30,7 @@ public:
     // The peripheral side: the levels put on a port's pins, and what the
     // chip drives (bits it does not drive read as 1).
     void setPins(Port port, Byte levels) { pins_[port] = levels; }
+    Byte pins(Port port) const { return pins_[port]; }
     Byte outputs(Port port) const { return static_cast<Byte>((latches_[port] & ddr_[port]) | ~ddr_[port]); }
 
 private:

@@ -358,3 +358,123 @@ test('a source the converter refuses is refused with its line; a dialect that is
     await assert.rejects(dc.launchRequest({ program: faulty, dialect }), refusal, String(dialect));
   }
 });
+
+// name -> value of a Board scope variable's children (a chip's registers).
+async function children(dc, variable) {
+  const variables = (await dc.variablesRequest({ variablesReference: variable.variablesReference })).body.variables;
+  return Object.fromEntries(variables.map((v) => [v.name, v.value]));
+}
+
+async function boardScope(dc) {
+  const { reference } = await scope(dc, 'Board');
+  const variables = (await dc.variablesRequest({ variablesReference: reference })).body.variables;
+  return { reference, variables, values: Object.fromEntries(variables.map((v) => [v.name, v.value])) };
+}
+
+// kit.asm on the sdk85 board: what it wrote on the display is in the Board
+// scope, as the panel shows it and as the 8279's display RAM holds it; a
+// key pressed from the debug console reaches the program through the
+// 8279's FIFO with its code (keys 0-F are 00H-0FH).
+test('on sdk85: the display and the 8279 in the Board scope, and a key pressed from the debug console', async (t) => {
+  const program = path.join(workFolder(t, 'kit.asm'), 'kit.asm');
+  const dc = await client(t);
+  await dc.hitBreakpoint({ program, board: 'sdk85' }, { path: program, line: lineOf('kit.asm', 'WAIT:') });
+
+  const board = await boardScope(dc);
+  assert.equal(board.values.board, 'sdk85');
+  assert.equal(board.values.display, 'HELP 85.');
+  assert.ok(!('leds' in board.values) && !('switches' in board.values), 'the kit has no LEDs or switches');
+  assert.deepEqual(board.variables.filter((v) => v.variablesReference > 0).map((v) => [v.name, v.value]),
+    [['8355', '8355 at ports 00H-03H'], ['8155', '8155 at ports 20H-27H'], ['8279', '8279 at 1800H-19FFH']]);
+  const kdc = await children(dc, board.variables.find((v) => v.name === '8279'));
+  assert.equal(kdc['display RAM'], '67 97 83 37 F7 DE 00 00 00 00 00 00 00 00 00 00');
+  assert.equal(kdc['display address'], '6, auto-increment');
+  assert.deepEqual([kdc['FIFO count'], kdc.IRQ], ['0', '0']);
+  // The 8155 as RESET leaves it: ports in, the timer stopped, TIMER OUT high.
+  const riot = await children(dc, board.variables.find((v) => v.name === '8155'));
+  assert.deepEqual([riot.command, riot['port A'], riot.timer, riot['TIMER OUT']], ['00', 'FF input', 'stopped', '1']);
+
+  const pressed = await dc.evaluateRequest({ expression: 'press C', context: 'repl' });
+  assert.match(pressed.body.result, /^pressed C/);
+  await assert.rejects(dc.evaluateRequest({ expression: 'press Q', context: 'repl' }), /board sdk85 has no key Q/);
+  await dc.setBreakpointsRequest({ source: { path: program }, breakpoints: [{ line: lineOf('kit.asm', 'GOT:') }] });
+  await Promise.all([dc.continueRequest(thread), dc.assertStoppedLocation('breakpoint', { line: lineOf('kit.asm', 'GOT:') })]);
+  const waiting = await children(dc, (await boardScope(dc)).variables.find((v) => v.name === '8279'));
+  assert.deepEqual([waiting['FIFO count'], waiting.FIFO, waiting.IRQ], ['1', '0C', '1']);
+  await Promise.all([dc.nextRequest(thread), dc.waitForEvent('stopped')]);
+  assert.equal((await scope(dc, 'Registers')).values.A, '0C');
+
+  // A key goes down 100 ms after it is pressed, counted from the press, at
+  // the board's 3.072 MHz: the second one as well as the first.
+  const seconds = async () => {
+    const time = (await boardScope(dc)).values.time;
+    assert.ok(time.endsWith(' s at 3.072 MHz'), time);
+    return parseFloat(time);
+  };
+  const pressedAt = await seconds();
+  assert.ok(pressedAt > 0.1, `${pressedAt}`);
+  await dc.evaluateRequest({ expression: 'press 5', context: 'repl' });
+  await Promise.all([dc.continueRequest(thread), dc.assertStoppedLocation('breakpoint', { line: lineOf('kit.asm', 'GOT:') })]);
+  assert.ok(await seconds() > pressedAt + 0.1);
+  await Promise.all([dc.nextRequest(thread), dc.waitForEvent('stopped')]);
+  assert.equal((await scope(dc, 'Registers')).values.A, '05');
+});
+
+// switches.asm on the lab board: the switches set at the launch, then in
+// the Board scope, are what IN reads from port B; the LEDs show what OUT
+// last wrote to port A.
+test('on lab: switches set at the launch and from the Board scope are what the program reads', async (t) => {
+  const program = path.join(workFolder(t, 'switches.asm'), 'switches.asm');
+  const dc = await client(t);
+  const out = { path: program, line: lineOf('switches.asm', 'OUT 00H') };
+  await dc.hitBreakpoint({ program, board: 'lab', set: ['switches=10100000'] }, out);
+  assert.equal((await scope(dc, 'Registers')).values.A, 'A0');
+  let board = await boardScope(dc);
+  // The mode word clears the output latches: nothing lit yet.
+  assert.deepEqual([board.values.switches, board.values.leds], ['10100000', '00000000']);
+  assert.deepEqual(await children(dc, board.variables.find((v) => v.name === '8255')),
+    { 'port A': '00 mode 0, output', 'port B': 'A0 mode 0, input', 'port C': '00, upper output, lower output', 'INTR A': '0', 'INTR B': '0' });
+
+  const set = await dc.setVariableRequest({ variablesReference: board.reference, name: 'switches', value: '00001111' });
+  assert.equal(set.body.value, '00001111');
+  await assert.rejects(dc.setVariableRequest({ variablesReference: board.reference, name: 'switches', value: '1010' }),
+    /eight binary digits/);
+  await Promise.all([dc.continueRequest(thread), dc.assertStoppedLocation('breakpoint', out)]);
+  assert.equal((await scope(dc, 'Registers')).values.A, '0F');
+  board = await boardScope(dc);
+  assert.equal(board.values.leds, '10100000');
+  await Promise.all([dc.continueRequest(thread), dc.assertStoppedLocation('breakpoint', out)]);
+  assert.equal((await boardScope(dc)).values.leds, '00001111');
+  const watched = await dc.evaluateRequest({ expression: 'leds', context: 'watch' });
+  assert.equal(watched.body.result, '"00001111"');
+});
+
+// Our monitor on sdk85, with no program: keys as --keys takes them, the
+// end once they are in and the board is quiet, the display in the
+// summary, and the panel's expectations. By the monitor's rules SUBST MEM
+// NEXT shows 2000H's byte, 3 E puts 3EH there, and NEXT stores it and
+// shows the next address, 2001, with its byte (RAM is 00H at power-on)
+// under the data field's point.
+test('our monitor on sdk85 with keys: the display at the end, and a panel expectation that fails', async (t) => {
+  const keys = 'SUBST NEXT 3 E NEXT';
+  const holding = await client(t);
+  const summary = holding.assertOutput('console', 'PC=');
+  await Promise.all([
+    holding.configurationSequence(),
+    holding.launch({ board: 'sdk85', keys, expect: ['display=2001 00.', '2000=3EH'] }),
+    holding.waitForEvent('exited').then((event) => assert.equal(event.body.exitCode, 0)),
+  ]);
+  const lines = (await summary).body.output.split('\n');
+  assert.match(lines[1], /^\d+ instructions, \d+ T-states, [\d.]+ s at 3\.072 MHz$/);
+  assert.equal(lines[2], 'display: 2001 00.');
+
+  const failing = await client(t);
+  await Promise.all([
+    failing.configurationSequence(),
+    failing.launch({ board: 'sdk85', keys, expect: ['display=2000 3E.'] }),
+    failing.assertStoppedLocation('exception', {}),
+  ]);
+  const info = (await failing.exceptionInfoRequest(thread)).body;
+  assert.deepEqual([info.exceptionId, info.description], ['expectation', 'expected display=2000 3E., found "2001 00."']);
+  await assert.rejects((await client(t)).launch({ board: 'sdk85', keys: 'SUBST ENTER' }), /board sdk85 has no key ENTER/);
+});

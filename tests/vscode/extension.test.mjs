@@ -58,10 +58,15 @@ test('the debugger starts as85sim --dap and completes a launch from the settings
     [{ type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085', dialect: 'as85' },
       { type: 'as85', request: 'launch', name: 'x', program: 'prog.LST', cpu: '8085', dialect: 'as85' }],
     [{ type: 'as85', request: 'launch', name: 'x', cpu: 8085 }, { type: 'as85', request: 'launch', name: 'x', program: source, cpu: '8085', dialect: 'cpm' }],
+    // On a board: its own processor, and no program needed.
+    [{ type: 'as85', request: 'launch', name: 'x', board: 'sdk85', keys: 'GO' },
+      { type: 'as85', request: 'launch', name: 'x', board: 'sdk85', keys: 'GO', dialect: 'cpm' }],
   ];
   for (const [launch, expected] of cases) assert.deepEqual(resolve(launch), expected, JSON.stringify(launch));
   assert.equal(resolve({ type: 'as85', request: 'launch', name: 'x', cpu: 'Z80' }), undefined);
   assert.match(seen.errors.at(-1), /^as85: "cpu" is Z80/);
+  assert.equal(resolve({ type: 'as85', request: 'launch', name: 'x', board: 'lab', cpu: '8080' }), undefined);
+  assert.match(seen.errors.at(-1), /^as85: "cpu": the board "lab" names its processor/);
 });
 
 test('a launch with nothing to run is refused with a message', async () => {

@@ -46,12 +46,26 @@ test('the manifest names the debug adapter as85sim --dap and its launch attribut
   assert.equal(debuggerEntry.program, 'as85sim');
   assert.deepEqual(debuggerEntry.args, ['--dap']);
   const launch = debuggerEntry.configurationAttributes.launch;
-  assert.deepEqual(launch.required, ['program']);
-  assert.deepEqual(Object.keys(launch.properties).sort(), ['cpu', 'dialect', 'maxCycles', 'program', 'stopOnEntry']);
+  // A launch on a board may name no program: the board starts in its ROM.
+  assert.equal(launch.required, undefined);
+  assert.deepEqual(Object.keys(launch.properties).sort(),
+    ['board', 'cpu', 'dialect', 'expect', 'idle', 'keys', 'maxCycles', 'program', 'rom', 'set', 'stopOnEntry']);
   assert.deepEqual(launch.properties.cpu.enum, ['8085', '8080']);
   // The adapter's dialects are the settings' (as85sim refuses any other).
   assert.deepEqual(launch.properties.dialect.enum, manifest.contributes.configuration.properties['as85.dialect'].enum);
   assert.deepEqual(manifest.contributes.breakpoints, [{ language: 'as85' }, { language: 'as85-intel' }]);
+});
+
+// A snippet that names an attribute the adapter does not take would make a
+// launch the editor warns about.
+test('each launch snippet names only the launch attributes of the manifest', () => {
+  const [debuggerEntry] = manifest.contributes.debuggers;
+  const known = new Set(['type', 'request', 'name', ...Object.keys(debuggerEntry.configurationAttributes.launch.properties)]);
+  const bodies = [...debuggerEntry.initialConfigurations, ...debuggerEntry.configurationSnippets.map((snippet) => snippet.body)];
+  for (const body of bodies) {
+    for (const key of Object.keys(body)) assert.ok(known.has(key), `${body.name}: ${key}`);
+  }
+  assert.ok(bodies.some((body) => body.board), 'a snippet for a board launch');
 });
 
 test('the settings name the programs and the processor', () => {
