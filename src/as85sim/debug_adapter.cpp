@@ -268,7 +268,7 @@ private:
     std::ostringstream errors_;   // the session's warnings
     std::unique_ptr<Session> session_;
     BoardConsole boardConsole_{console_};
-    std::unique_ptr<boards::Board> board_;  // goes before the session it is wired into
+    std::unique_ptr<boards::Board> board_;  // destroyed before the session it is wired into
     std::vector<PanelCheck> panelExpectations_;
     bool stopOnEntry_ = false;
     std::vector<Check> expectations_;
@@ -708,10 +708,11 @@ Json Adapter::chipVariables(std::size_t chip) {
     if (chip >= chips.size()) throw Refusal("no such variables");
     devices::Device* device = board_->device(chips[chip].name);
     device->advanceTo(session_->machine.tStates);
+    const std::vector<devices::Shown> rows = device->view();
     Json shown = Json::array();
-    for (const devices::Shown& row : device->view()) {
-        shown.push_back({{"name", row.name}, {"value", row.value}, {"variablesReference", 0}});
-    }
+    std::transform(rows.begin(), rows.end(), std::back_inserter(shown), [](const devices::Shown& row) {
+        return Json{{"name", row.name}, {"value", row.value}, {"variablesReference", 0}};
+    });
     return shown;
 }
 
