@@ -19,11 +19,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-105}
 build=${2:-build-fuzz}
-targets=(${AS85_FUZZ_TARGETS:-as85 sim conv_text conv_program loaders debugger playground lsp dap})
+targets=(${AS85_FUZZ_TARGETS:-as85 sim conv_text conv_program loaders debugger playground lsp dap board chips})
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DAS85_WERROR=ON -DAS85_SANITIZE=address,undefined -DAS85_FUZZ=ON -DAS85_TESTS=OFF >/dev/null
-cmake --build "$build" --target as85 as85lst "${targets[@]/%/_fuzz}"
+tools=(as85 as85lst)
+# The board target's seeds are the built-in boards' own texts.
+[[ " ${targets[*]} " == *" board "* ]] && tools+=(as85sim)
+cmake --build "$build" --target "${tools[@]}" "${targets[@]/%/_fuzz}"
 
 work=$(mktemp -d)
 keep=${AS85_FUZZ_CORPUS:-$work/corpus}
@@ -58,6 +61,19 @@ done
 { printf '\0'; cat tests/as85conv/programs/intel.a80; } > "$seeds/conv_text/intel"
 { printf '\1'; cat tests/as85conv/programs/cpm.asm; } > "$seeds/conv_text/cpm"
 { printf '\2'; cat tests/as85conv/programs/m80.mac; } > "$seeds/conv_text/m80"
+# Each built-in board as it is, and with --tty, three keys, "AB" and Enter
+# typed, and a loop that reads and writes ports and 1800H/1900H with
+# interrupts on (LXI SP,2100H; IN 19H; OUT 18H; INR A; STA 1800H;
+# LDA 1900H; EI; JMP 0003H).
+if [ -x "$build/as85sim" ]; then
+  mkdir -p "$seeds/board"
+  for board in sdk85 minimax85 lab; do
+    "$build/as85sim" --show-board "$board" > "$seeds/board/$board"
+    { cat "$seeds/board/$board"
+      printf '\0\047\005AB\r\0\0\0\0\061\000\041\333\031\323\030\074\062\000\030\072\000\031\373\303\003\000'
+    } > "$seeds/board/$board.run"
+  done
+fi
 
 share=$(( seconds / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1

@@ -25,6 +25,17 @@ ProgramImage loadRom(const std::string& file, std::uint16_t binaryAt, bool atGiv
     return romImage(platform::readWholeOrFail(file), file, binaryAt, atGiven);
 }
 
+// A board file's image lies in its own ROM range.
+void refuseOutsideRange(const ProgramImage& loaded, const std::string& file, const boards::MemoryRange& range) {
+    for (std::uint32_t address = 0; address < MemorySize; ++address) {
+        if (loaded.loaded[address] && (address < range.first || address > range.last)) {
+            std::string message = file + ": a byte at " + hex4(static_cast<std::uint16_t>(address));
+            message += "H lies outside its ROM, " + hex4(range.first) + "H-" + hex4(range.last) + "H";
+            throw LoadError(message);
+        }
+    }
+}
+
 }  // namespace
 
 boards::BoardSpec boardNamed(const std::string& nameOrFile) {
@@ -43,7 +54,11 @@ ProgramImage boardMemory(const boards::BoardSpec& spec, const std::string& board
     image.memory = boards::Board::emptyMemory(spec);
     image.loaded.reset();
     for (const boards::MemoryRange& range : spec.rom) {
-        if (!range.image.empty()) lay(image, loadRom(folderOf(boardFile) + range.image, range.imageAt, false));
+        if (range.image.empty()) continue;
+        const std::string file = folderOf(boardFile) + range.image;
+        const ProgramImage loaded = loadRom(file, range.imageAt, false);
+        refuseOutsideRange(loaded, file, range);
+        lay(image, loaded);
     }
     if (roms.empty()) {
         const std::span<const std::uint8_t> builtin = boards::builtinBoardRom(boardFile);

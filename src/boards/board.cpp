@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "boards/panel.h"
 #include "devices/i8155.h"
@@ -83,6 +86,51 @@ std::string bitsOf(Byte levels) {
     return text;
 }
 
+// A chip of the description is made to find its lines by their names.
+bool drivesLine(const ChipSpec& spec, const std::string& line) {
+    const std::unique_ptr<devices::Device> chip = makeChip(spec);
+    return partLine(spec.part, *chip, line) != nullptr;
+}
+
+const ChipSpec* chipNamed(const BoardSpec& spec, const std::string& name) {
+    const auto found = std::find_if(spec.chips.begin(), spec.chips.end(), [&name](const ChipSpec& c) { return c.name == name; });
+    return found == spec.chips.end() ? nullptr : &*found;
+}
+
+// What a line or a key drives: an input of the processor, an 8259's IR
+// input or an 8253/8254's GATE.
+struct LineTarget {
+    enum class Kind : std::uint8_t { Trap, Rst75, Rst65, Rst55, Intr, Sid, Reset, Request, Gate };
+    Kind kind = Kind::Trap;
+    const ChipSpec* chip = nullptr;  // Request: the 8259; Gate: the 8253
+    unsigned index = 0;              // Request: the IR level; Gate: the counter
+};
+
+std::optional<LineTarget> lineTarget(const BoardSpec& spec, const std::string& to) {
+    using Kind = LineTarget::Kind;
+    static constexpr std::pair<std::string_view, Kind> Inputs[] = {
+        {"trap", Kind::Trap}, {"rst7.5", Kind::Rst75}, {"rst6.5", Kind::Rst65}, {"rst5.5", Kind::Rst55},
+        {"intr", Kind::Intr}, {"sid", Kind::Sid},      {"reset", Kind::Reset},
+    };
+    const auto* input = std::find_if(std::begin(Inputs), std::end(Inputs), [&to](const auto& i) { return i.first == to; });
+    if (input != std::end(Inputs)) return LineTarget{input->second, nullptr, 0};
+    const std::size_t dot = to.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    const ChipSpec* target = chipNamed(spec, to.substr(0, dot));
+    const std::string pin = to.substr(dot + 1);
+    if (target == nullptr) return std::nullopt;
+    const bool request = target->part == "8259" && pin.size() == 3 && pin.rfind("ir", 0) == 0 && pin[2] >= '0' && pin[2] <= '7';
+    const bool gate = (target->part == "8253" || target->part == "8254") && pin.size() == 5 && pin.rfind("gate", 0) == 0 &&
+                      pin[4] >= '0' && pin[4] <= '2';
+    if (!request && !gate) return std::nullopt;
+    return LineTarget{request ? Kind::Request : Kind::Gate, target, static_cast<unsigned>(pin.back() - '0')};
+}
+
+bool hasPort(const std::string& part, unsigned port) {
+    if (part == "8255" || part == "8155" || part == "8156") return true;
+    return (part == "8355" || part == "8755") && port <= 1;
+}
+
 std::array<Byte, 3> acknowledge8259(void* controller) {
     return static_cast<devices::I8259*>(controller)->acknowledge();
 }
@@ -111,8 +159,9 @@ public:
     std::uint64_t nextEvent() const override { return chip_.nextEvent(); }
 
     bool inputWaiting() const {
+        if (!feedReads_) return false;  // only the console's front holds an 8251
         const auto& usart = static_cast<const devices::I8251&>(chip_);
-        return feedReads_ && (usart.rxRdy.level() || usart.receiving());
+        return usart.rxRdy.level() || usart.receiving();
     }
 
 private:
@@ -133,7 +182,7 @@ private:
 
 // A line of a chip and what it drives.
 struct Board::Connection {
-    enum class Target : std::uint8_t { Trap, Rst75, Rst65, Rst55, Intr, Sid, Reset, Request, Gate };
+    using Target = LineTarget::Kind;
     Board* board;
     Target target;
     devices::Device* chip;  // Request: the 8259; Gate: the 8253
@@ -246,7 +295,60 @@ public:
     devices::SerialTerminal line;
 };
 
+// Every name the description uses for a chip, a line, a key or a digit
+// names one the board has, before anything is put on the machine.
+void Board::check(const BoardSpec& spec) {
+    for (const Wire& w : spec.wires) {
+        const std::size_t dot = w.from.rfind('.');
+        const ChipSpec* source = dot == std::string::npos ? nullptr : chipNamed(spec, w.from.substr(0, dot));
+        if (source == nullptr || !drivesLine(*source, w.from.substr(dot + 1))) {
+            throw BoardError("no line " + w.from + " (a chip's name, a dot, the line: 8155.timer-out)", {"lines", w.from});
+        }
+        if (!lineTarget(spec, w.to)) {
+            throw BoardError("line " + w.from + " drives '" + w.to +
+                                 "': trap, rst7.5, rst6.5, rst5.5, intr, sid, reset, an 8259's irN or an 8253's gateN",
+                             {"lines", w.from});
+        }
+    }
+    const PanelSpec& panel = spec.panel;
+    for (const auto& [key, name] : {std::pair{"display", &panel.displayChip}, std::pair{"keypad", &panel.keypadChip}}) {
+        if (name->empty()) continue;
+        const ChipSpec* c = chipNamed(spec, *name);
+        if (c == nullptr || c->part != "8279") throw BoardError(std::string("the ") + key + " is no 8279: " + *name, {"panel", key});
+    }
+    if (panel.digits.find_first_not_of("0123456789ABCDEFabcdef ") != std::string::npos) {
+        throw BoardError("digits are display RAM positions 0-F, with blanks between fields: " + panel.digits,
+                         {"panel", "digits"});
+    }
+    for (const KeySpec& key : panel.keys) {
+        if (key.code && panel.keypadChip.empty()) {
+            throw BoardError("key " + key.name + " has a code and the board no keypad", {"panel", "keys", key.name});
+        }
+        const std::optional<LineTarget> line = key.code ? std::nullopt : lineTarget(spec, key.line);
+        if (!key.code && (!line || line->kind == LineTarget::Kind::Sid || line->chip != nullptr)) {
+            throw BoardError("key " + key.name + " pulses '" + key.line + "': trap, rst7.5, rst6.5, rst5.5, intr or reset",
+                             {"panel", "keys", key.name});
+        }
+    }
+    for (const auto& [key, port] : {std::pair{"leds", &panel.leds}, std::pair{"switches", &panel.switches}}) {
+        if (!*port) continue;
+        const ChipSpec* c = chipNamed(spec, (*port)->chip);
+        if (c == nullptr || !hasPort(c->part, (*port)->port)) {
+            throw BoardError(std::string(key) + " go on port A, B or C of an 8255 or 8155, or A or B of an 8355, not on " +
+                                 (*port)->chip + " port " + static_cast<char>('A' + (*port)->port),
+                             {"panel", key});
+        }
+    }
+    if (spec.console.kind == ConsoleSpec::Kind::Usart) {
+        const ChipSpec* usart = chipNamed(spec, spec.console.chip);
+        if (usart == nullptr || usart->part != "8251") {
+            throw BoardError("the console is no 8251: " + spec.console.chip, {"console", "chip"});
+        }
+    }
+}
+
 Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spec), session_(session) {
+    check(spec_);
     sim::Machine& m = machine();
     // Writes reach RAM only; elsewhere they go nowhere.
     m.setReadOnly(0x0000, 0xFFFF);
@@ -256,26 +358,12 @@ Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spe
 
     const PanelSpec& panel = spec_.panel;
     if (!panel.keypadChip.empty()) {
-        const Chip* keypad = chip(panel.keypadChip);
-        if (keypad == nullptr || keypad->part != "8279") throw BoardError("the keypad is no 8279: " + panel.keypadChip);
-        keypad_ = keypad->device.get();
+        keypad_ = chip(panel.keypadChip)->device.get();
         // The keypad has no SHIFT or CNTL key; the inputs are grounded, so
         // that a key's code is its place in the matrix alone.
         auto& kdc = static_cast<devices::I8279&>(*keypad_);
         kdc.setShift(false);
         kdc.setControl(false);
-    }
-    const auto coded = std::find_if(panel.keys.begin(), panel.keys.end(), [](const KeySpec& key) { return key.code; });
-    if (coded != panel.keys.end() && keypad_ == nullptr) {
-        throw BoardError("key " + coded->name + " has a code and the board no keypad");
-    }
-    for (const std::optional<PortRef>& port : {panel.leds, panel.switches}) {
-        if (!port) continue;
-        const Chip* c = chip(port->chip);
-        if (c == nullptr || (c->part != "8255" && c->part != "8155" && c->part != "8156" && c->part != "8355" &&
-                             c->part != "8755")) {
-            throw BoardError("LEDs and switches go on a port of an 8255, 8155 or 8355, not on " + port->chip);
-        }
     }
 
     if (spec_.console.kind == ConsoleSpec::Kind::SidSod && (tty || !spec_.console.onlyWithTty)) {
@@ -297,9 +385,7 @@ Board::Board(const BoardSpec& spec, sim::Session& session, bool tty) : spec_(spe
         m.addTimed(*terminal_);
     }
     if (spec_.console.kind == ConsoleSpec::Kind::Usart) {
-        Chip* usart = chip(spec_.console.chip);
-        if (usart == nullptr || usart->part != "8251") throw BoardError("the console is no 8251: " + spec_.console.chip);
-        auto& chip8251 = static_cast<devices::I8251&>(*usart->device);
+        auto& chip8251 = static_cast<devices::I8251&>(*chip(spec_.console.chip)->device);
         chip8251.connectTxd([](void* self, Byte c) { static_cast<Board*>(self)->consoleCharacter(c); }, this);
         if (spec_.console.ctsActive) chip8251.setCts(false, m.tStates);
     }
@@ -386,10 +472,7 @@ void Board::place(const ChipSpec& spec) {
         c.front = std::make_unique<Front>(*this, *c.device, shown, console);
         onBus = c.front.get();
     }
-    if (spec.name == panel.displayChip) {
-        if (spec.part != "8279") throw BoardError("the display is no 8279: " + spec.name);
-        display_ = c.device.get();
-    }
+    if (spec.name == panel.displayChip) display_ = c.device.get();
     sim::Machine& m = machine();
     const unsigned mask = registerMask(spec.part);
     if (spec.ports) m.attachPorts(*onBus, spec.ports->first, spec.ports->second, mask);
@@ -405,35 +488,13 @@ devices::Line* Board::lineNamed(const std::string& name) {
     return c == nullptr ? nullptr : partLine(c->part, *c->device, name.substr(dot + 1));
 }
 
+// check() has found the line and what it drives.
 void Board::wire(const Wire& w) {
     devices::Line* from = lineNamed(w.from);
-    if (from == nullptr) throw BoardError("no line " + w.from + " (a chip's name, a dot, the line: 8155.timer-out)");
     using Target = Connection::Target;
-    Connection c{this, Target::Trap, nullptr, 0, chip(w.from.substr(0, w.from.rfind('.')))->device.get()};
-    const std::string& to = w.to;
-    if (to == "trap") c.target = Target::Trap;
-    else if (to == "rst7.5") c.target = Target::Rst75;
-    else if (to == "rst6.5") c.target = Target::Rst65;
-    else if (to == "rst5.5") c.target = Target::Rst55;
-    else if (to == "intr") c.target = Target::Intr;
-    else if (to == "sid") c.target = Target::Sid;
-    else if (to == "reset") c.target = Target::Reset;
-    else {
-        const std::size_t dot = to.rfind('.');
-        Chip* target = dot == std::string::npos ? nullptr : chip(to.substr(0, dot));
-        const std::string input = dot == std::string::npos ? "" : to.substr(dot + 1);
-        const bool request = target != nullptr && target->part == "8259" && input.size() == 3 &&
-                             input.rfind("ir", 0) == 0 && input[2] >= '0' && input[2] <= '7';
-        const bool gate = target != nullptr && (target->part == "8253" || target->part == "8254") &&
-                          input.size() == 5 && input.rfind("gate", 0) == 0 && input[4] >= '0' && input[4] <= '2';
-        if (!request && !gate) {
-            throw BoardError("line " + w.from + " drives '" + to +
-                             "': trap, rst7.5, rst6.5, rst5.5, intr, sid, reset, an 8259's irN or an 8253's gateN");
-        }
-        c.target = request ? Target::Request : Target::Gate;
-        c.chip = target->device.get();
-        c.index = static_cast<unsigned>(input.back() - '0');
-    }
+    const LineTarget target = *lineTarget(spec_, w.to);
+    Connection c{this, target.kind, target.chip == nullptr ? nullptr : chip(target.chip->name)->device.get(), target.index,
+                 chip(w.from.substr(0, w.from.rfind('.')))->device.get()};
     if (c.target == Target::Intr) {
         const std::size_t dot = w.from.rfind('.');
         const Chip* source = chip(w.from.substr(0, dot));

@@ -43,10 +43,16 @@ public:
 };
 
 // The board cannot be built: a line or a panel part names what is not
-// there. what() says which.
+// there. what() says which; where() the keys of the board file that hold
+// it ({"lines", "8155.timer-out"}), so that a reader can name its line.
 class BoardError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BoardError(const std::string& what, std::vector<std::string> where = {})
+        : std::runtime_error(what), where_(std::move(where)) {}
+    const std::vector<std::string>& where() const { return where_; }
+
+private:
+    std::vector<std::string> where_;
 };
 
 class Board {
@@ -59,6 +65,11 @@ public:
     Board& operator=(const Board&) = delete;
 
     const BoardSpec& spec() const { return spec_; }
+
+    // A description whose names all name what the board has: its chips'
+    // lines and what they drive, the panel's chips, ports, digits and keys,
+    // the console's chip. BoardError if not (the constructor checks first).
+    static void check(const BoardSpec& spec);
 
     // The board's memory before any program: FFH where nothing answers
     // (the data bus floats), 00H in RAM and ROM (a ROM image goes over it).

@@ -203,11 +203,15 @@ void I8279::command(Byte value) {
             unavailableUntil_ = edgesDone_ + std::uint64_t{ClocksPerClear} * (scanPeriod() / ClocksPerRow);
         }
         if (clearFifo || clearAll) {
+            // The FIFO status cleared and IRQ reset, in the sensor matrix
+            // mode too, where the sensor RAM is read from row 0 again.
             fifoHead_ = 0;
             fifoCount_ = 0;
             underrun_ = false;
             overrun_ = false;
             multipleKeyError_ = false;
+            sensorIrq_ = false;
+            sensorAddress_ = 0;
             updateIrq();
         }
         if (clearAll) {

@@ -59,9 +59,11 @@ TEST(BoardFile, EveryBuiltInBoardReads) {
 
 TEST(BoardFile, AFaultIsRefusedWithItsLine) {
     struct Case {
-        const char* text;
-        const char* message;
+        std::string text;
+        std::string message;
     };
+    const std::string Riot = "[[chip]]\npart = \"8155\"\nports = [0x20, 0x27]\nclock = [1, 1]\n\n";
+    const std::string Rom = "[[chip]]\npart = \"8355\"\nports = [0x00, 0x03]\nname = \"8355\"\n\n";
     const Case cases[] = {
         {"name = \"x\"\nspeed = 3\n", "my.toml:2: unknown key 'speed' in the board"},
         {"[[chip]]\npart = \"8156\"\nports = [0x20]\n", "my.toml:3: ports takes [first, last]"},
@@ -71,8 +73,22 @@ TEST(BoardFile, AFaultIsRefusedWithItsLine) {
          "my.toml:4: two chips are named 8255"},
         {"[[ram]]\nrange = [0x2000, 0x1000]\n", "my.toml:2: range ends below its start"},
         {"[[rom]]\nrange = [0, 0x10000]\n", "my.toml:2: range takes a whole number from 0 to 65535"},
+        {"[[ram]]\nrange = [0, 1]\nimage = \"RAM.BIN\"\n", "my.toml:3: unknown key 'image' in [[ram]]"},
         {"clock = \n", "my.toml:1: "},
         {"[console]\nserial = \"sid-sod\"\n", "my.toml:1: a serial console on SID and SOD needs baud"},
+        // What a name refers to: refused at the line that names it, before any board is built.
+        {Riot + "[lines]\n\"8155.port-a\" = \"trap\"\n", "my.toml:7: no line 8155.port-a"},
+        {Riot + "[lines]\n\"8155.timer-out\" = \"nmi\"\n", "my.toml:7: line 8155.timer-out drives 'nmi'"},
+        {Riot + "[lines]\n\"8155.timer-out\" = \"8155.ir0\"\n", "my.toml:7: line 8155.timer-out drives '8155.ir0'"},
+        {Riot + "[panel]\nkeypad = \"8279\"\n", "my.toml:7: the keypad is no 8279: 8279"},
+        {Riot + "[panel]\n\ndisplay = \"8155\"\n", "my.toml:8: the display is no 8279: 8155"},
+        {Riot + "[panel]\ndigits = \"0123 4G\"\n", "my.toml:7: digits are display RAM positions 0-F"},
+        {Riot + "[panel.keys]\nGO = 0x12\n", "my.toml:7: key GO has a code and the board no keypad"},
+        {Riot + "[panel.keys]\nVECT = \"rst7.5\"\nNMI = \"nmi\"\n", "my.toml:8: key NMI pulses 'nmi'"},
+        {Riot + "[panel.keys]\nLOAD = \"sid\"\n", "my.toml:7: key LOAD pulses 'sid'"},
+        {Rom + "[panel]\nleds = { chip = \"8355\", port = \"C\" }\n", "my.toml:7: leds go on port A, B or C"},
+        {Rom + "[panel]\nswitches = { chip = \"8255\", port = \"A\" }\n", "my.toml:7: switches go on port A, B or C"},
+        {Riot + "[console]\nchip = \"8155\"\n", "my.toml:7: the console is no 8251: 8155"},
     };
     for (const Case& c : cases) {
         try {

@@ -277,6 +277,24 @@ START:  HLT
     EXPECT_EQ(lines(run.out).front(), "Stopped at breakpoint 0024.");
 }
 
+TEST(BoardRun, ABoardFilesRomImageMustLieInItsOwnRom) {
+    const auto kit = [](const char* at) {
+        const std::string board = simtest::fileWith(std::string("[[rom]]\nrange = [0x0000, 0x00FF]\nimage = \"KIT.BIN\"\n") +
+                                                        at + "[[ram]]\nrange = [0x2000, 0x20FF]\n",
+                                                    "KIT.TOML");
+        // MVI A,5AH; STA 2000H; HLT
+        as85test::writeFile(board.substr(0, board.rfind('/')) + "/KIT.BIN", std::string("\x3E\x5A\x32\x00\x20\x76", 6));
+        return board;
+    };
+    auto run = runSim({"--board", kit(""), "--expect", "2000=5A"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // From 00FCH its last two bytes would fall past the ROM, where nothing
+    // holds them: refused, as --rom refuses a byte outside the board's ROM.
+    run = runSim({"--board", kit("image-at = 0x00FC\n")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("KIT.BIN: a byte at 0100H lies outside its ROM, 0000H-00FFH"), std::string::npos) << run.err;
+}
+
 TEST(BoardRun, RefusalsNameWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;

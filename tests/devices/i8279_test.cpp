@@ -296,6 +296,19 @@ TEST_F(I8279Keyboard, SensorMatrixImagesTheReturnLinesAndInterruptsOnAChange) {
     EXPECT_EQ(chip.read(Data, 6144), 0xFF);
 }
 
+TEST_F(I8279Keyboard, ClearFifoInTheSensorMatrixModeDropsIrqAndReadsFromRowZero) {
+    // CF clears the FIFO status, resets IRQ and sets the sensor RAM
+    // pointer to row 0, in the sensor matrix mode as in the others.
+    press(2, 5, 0);
+    chip.write(CommandStatus, 0x04, 0);  // encoded sensor matrix
+    chip.advanceTo(1024);
+    ASSERT_TRUE(chip.irq.level()) << "the first scan changed every byte";
+    chip.write(CommandStatus, 0x52, 1024);  // read the sensor RAM from row 2
+    chip.write(CommandStatus, 0xC2, 1024);  // clear, CF
+    EXPECT_FALSE(chip.irq.level());
+    EXPECT_EQ(chip.read(Data, 1024), 0xFF) << "row 0, not row 2 (0DFH)";
+}
+
 TEST(I8279, ResetRestoresTheDataSheetsModeAndPrescaler) {
     I8279 chip;
     chip.write(CommandStatus, 0x1F, 0);  // 16 right, strobed input
