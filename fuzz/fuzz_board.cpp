@@ -68,13 +68,16 @@ private:
     std::size_t next_ = 0;
 };
 
-// A refusal names the file and the line, then says what is wrong.
-void checkRefusal(const std::string& message, const std::string& file, bool lineNeeded) {
-    if (message.rfind(file + ":", 0) != 0) fail(Target, "a refusal without the file's name: " + message);
-    if (!lineNeeded) return;
+// The reader's refusal names the file and the line, then says what is wrong.
+void checkRefusal(const std::string& message, const std::string& file) {
     static const std::regex WithLine("[0-9]+: .+");
-    const std::string rest = message.substr(file.size() + 1);
-    if (!std::regex_match(rest, WithLine)) fail(Target, "a refusal without a line: " + message);
+    if (message.rfind(file + ":", 0) != 0) fail(Target, "a refusal without the file's name: " + message);
+    if (!std::regex_match(message.substr(file.size() + 1), WithLine)) fail(Target, "a refusal without a line: " + message);
+}
+
+// An image's refusal starts with its name, which lies beside the board file.
+void checkImageRefusal(const std::string& message, const std::string& folder) {
+    if (message.rfind(folder + "/", 0) != 0) fail(Target, "an image's refusal without its name: " + message);
 }
 
 void checkPanel(const boards::Board& board) {
@@ -111,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         spec = boards::readBoardFile(text, boardFile);
     } catch (const boards::BoardFileError& error) {
-        checkRefusal(error.what(), boardFile, true);
+        checkRefusal(error.what(), boardFile);
         return 0;
     }
     std::optional<as85sim::ProgramImage> code;
@@ -120,11 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         image = as85sim::boardMemory(spec, boardFile, {}, code);
     } catch (const as85sim::LoadError& error) {
-        // An image the board file names: refused with the image's name.
-        checkRefusal(error.what(), folder + "/", false);
+        checkImageRefusal(error.what(), folder);
         return 0;
     } catch (const platform::FileException& error) {
-        checkRefusal(error.what(), folder + "/", false);
+        checkImageRefusal(error.what(), folder);
         return 0;
     }
 
