@@ -67,6 +67,7 @@ void I8279::initialise() {
     blankB_ = false;
     unavailableUntil_ = 0;
     seenOnce_ = 0;
+    seenTwice_ = 0;
     entered_ = 0;
     scanRow_ = 0;
     nextScanEdge_ = edgesDone_ + scanPeriod();
@@ -303,8 +304,9 @@ void I8279::scanSensorRow(unsigned row) {
     }
 }
 
-// One row's scan. A key closed at two scans of its row in a row is
-// debounced. N-key rollover enters each such key; 2-key lockout enters it
+// One row's scan. A key found closed is debounced when the scans of its
+// row one and two keyboard scans later find it closed too (the data
+// sheet's 10.3 ms at 100 kHz: two scans of 5.1 ms and one row's 80 us). N-key rollover enters each such key; 2-key lockout enters it
 // only while it is the one key closed, so that of keys pressed together
 // the one left closed is entered, and a key pressed while another is held
 // waits for that one's release. An entered key enters again only after
@@ -323,6 +325,7 @@ void I8279::scanRow() {
         const std::uint64_t bit = std::uint64_t{1} << key;
         if ((closed_ & bit) == 0) {
             seenOnce_ &= ~bit;
+            seenTwice_ &= ~bit;
             entered_ &= ~bit;
             continue;
         }
@@ -331,8 +334,13 @@ void I8279::scanRow() {
             seenOnce_ |= bit;
             continue;
         }
+        if ((seenTwice_ & bit) == 0) {
+            seenTwice_ |= bit;
+            continue;
+        }
         if (kind == NKeyRollover || (kind == TwoKeyLockout && std::popcount(closed_) == 1)) {
             seenOnce_ &= ~bit;
+            seenTwice_ &= ~bit;
             entered_ |= bit;
             // The special error mode of N-key rollover: another key closed
             // within this key's debounce is a simultaneous depression, an

@@ -8,8 +8,9 @@
 // Registers (A0): 0 data, 1 command (write) and FIFO status (read).
 // Time: CLK is divided by the prescaler into the internal clock (100 kHz
 // when programmed as the data sheet asks); a keyboard row is scanned every
-// 64 internal clocks, and a key enters the FIFO when two scans of its row
-// in a row find it closed (the debounce).
+// 64 internal clocks, and a key enters the FIFO when it is still closed
+// two whole keyboard scans after the scan that found it (the debounce:
+// 10.3 ms at 100 kHz, three scans of its row in a row).
 #pragma once
 
 #include <array>
@@ -102,6 +103,7 @@ private:
 
     std::uint64_t closed_ = 0;              // keys closed, bit scan line * 8 + return line
     std::uint64_t seenOnce_ = 0;            // closed at the last scan of its row: debouncing
+    std::uint64_t seenTwice_ = 0;           // and at the one before: the next scan enters it
     std::uint64_t entered_ = 0;             // entered and not yet released
     bool shift_ = true;
     bool control_ = true;

@@ -123,17 +123,21 @@ protected:
     unsigned fifoCount(std::uint64_t now) { return chip.read(CommandStatus, now) & 7u; }
 };
 
-TEST_F(I8279Keyboard, KeyEntersAtTheSecondScanOfItsRowAndRaisesIrq) {
+TEST_F(I8279Keyboard, KeyEntersTwoKeyboardScansAfterItIsFoundAndRaisesIrq) {
+    // Found by row 2's scan at 384; the debounce waits two whole keyboard
+    // scans of 8 x 128 T-states and enters it at row 2's scan at 2432 (at
+    // 100 kHz inside: 10.24 ms, the data sheet's debounce time of 10.3 ms
+    // less a row's scan).
     press(2, 5, 0);
     EXPECT_EQ(chip.nextEvent(), 128u) << "a key closed: the next row scan is an event";
     chip.advanceTo(384);
     EXPECT_EQ(chip.nextEvent(), 512u);
-    chip.advanceTo(1407);
-    EXPECT_FALSE(chip.irq.level());
-    chip.advanceTo(1408);
-    EXPECT_TRUE(chip.irq.level()) << "debounced at row 2's second scan";
-    EXPECT_EQ(chip.read(CommandStatus, 1408), 0x01);
-    EXPECT_EQ(chip.read(Data, 1408), 2 * 8 + 5);
+    chip.advanceTo(2431);
+    EXPECT_FALSE(chip.irq.level()) << "not at row 2's second scan, 1408";
+    chip.advanceTo(2432);
+    EXPECT_TRUE(chip.irq.level()) << "debounced at row 2's third scan";
+    EXPECT_EQ(chip.read(CommandStatus, 2432), 0x01);
+    EXPECT_EQ(chip.read(Data, 2432), 2 * 8 + 5);
     EXPECT_FALSE(chip.irq.level()) << "the FIFO is empty again";
     EXPECT_EQ(chip.nextEvent(), devices::NoEvent) << "a held key, already entered, changes nothing";
     chip.advanceTo(100000);
@@ -156,9 +160,9 @@ TEST_F(I8279Keyboard, FifoKeepsEightInOrderAndFlagsOverrunAndUnderrun) {
     std::uint64_t now = 0;
     for (unsigned key = 0; key < 9; ++key) {
         press(key % 8, key / 8 + 1, now);
-        now += 3000;
+        now += 3500;  // three scans of its row
         release(key % 8, key / 8 + 1, now);
-        now += 3000;
+        now += 2500;
     }
     chip.advanceTo(now);
     EXPECT_EQ(chip.read(CommandStatus, now), 0x20 | 0x08) << "O and F; NNN wraps to 0 at eight";
@@ -195,25 +199,25 @@ TEST_F(I8279Keyboard, TwoKeyLockoutEntersOnlyTheKeyLeftClosed) {
 
 TEST_F(I8279Keyboard, TwoKeyLockoutHoldsASecondKeyUntilTheFirstIsReleased) {
     press(0, 1, 0);
-    chip.advanceTo(1500);
-    press(1, 3, 1500);
-    chip.advanceTo(4000);
-    EXPECT_EQ(fifoCount(4000), 1u);
-    release(0, 1, 4000);
-    chip.advanceTo(4351);
-    EXPECT_EQ(fifoCount(4351), 1u);
-    chip.advanceTo(4352);
-    EXPECT_EQ(chip.read(Data, 4352), 0x01);
-    EXPECT_EQ(chip.read(Data, 4352), 0x0B) << "row 1's scan after the release";
+    chip.advanceTo(2500);  // entered at 2176
+    press(1, 3, 2500);     // found at 3328, debounced by 5376
+    chip.advanceTo(6000);
+    EXPECT_EQ(fifoCount(6000), 1u);
+    release(0, 1, 6000);
+    chip.advanceTo(6399);
+    EXPECT_EQ(fifoCount(6399), 1u);
+    chip.advanceTo(6400);
+    EXPECT_EQ(chip.read(Data, 6400), 0x01);
+    EXPECT_EQ(chip.read(Data, 6400), 0x0B) << "row 1's scan after the release";
 }
 
 TEST_F(I8279Keyboard, NKeyRolloverEntersEveryKeyAsItIsDebounced) {
     chip.write(CommandStatus, 0x02, 0);  // encoded scan, N-key rollover
     press(1, 3, 0);
     press(0, 1, 0);
-    chip.advanceTo(1279);
-    EXPECT_EQ(chip.read(Data, 1279), 0x01) << "row 0 debounced first, at 1152";
-    EXPECT_EQ(chip.read(Data, 1280), 0x0B);
+    chip.advanceTo(2303);
+    EXPECT_EQ(chip.read(Data, 2303), 0x01) << "row 0 debounced first, at 2176";
+    EXPECT_EQ(chip.read(Data, 2304), 0x0B);
 }
 
 TEST_F(I8279Keyboard, SpecialErrorModeFlagsKeysPressedTogetherAndStopsTheFifo) {
@@ -221,13 +225,13 @@ TEST_F(I8279Keyboard, SpecialErrorModeFlagsKeysPressedTogetherAndStopsTheFifo) {
     chip.write(CommandStatus, 0xF0, 0);  // end interrupt/error mode set: E
     press(1, 3, 0);
     press(0, 1, 0);
-    chip.advanceTo(1152);
+    chip.advanceTo(2176);
     EXPECT_TRUE(chip.irq.level());
-    EXPECT_EQ(chip.read(CommandStatus, 1152), 0x40) << "S/E, nothing in the FIFO";
-    chip.advanceTo(3000);
-    EXPECT_EQ(chip.read(CommandStatus, 3000), 0x40) << "no further writing into the FIFO";
-    chip.write(CommandStatus, 0xC2, 3000);  // clear with CF
-    EXPECT_EQ(chip.read(CommandStatus, 3000), 0x00);
+    EXPECT_EQ(chip.read(CommandStatus, 2176), 0x40) << "S/E, nothing in the FIFO";
+    chip.advanceTo(4000);
+    EXPECT_EQ(chip.read(CommandStatus, 4000), 0x40) << "no further writing into the FIFO";
+    chip.write(CommandStatus, 0xC2, 4000);  // clear with CF
+    EXPECT_EQ(chip.read(CommandStatus, 4000), 0x00);
     EXPECT_FALSE(chip.irq.level());
 }
 
@@ -238,11 +242,11 @@ TEST_F(I8279Keyboard, DecodedScanHasFourRows) {
     chip.advanceTo(10000);
     EXPECT_EQ(fifoCount(10000), 0u) << "no scan line 5";
     release(5, 0, 10000);
-    press(3, 2, 10000);  // rows every 128, four of them: row 3 at 10240 and 10752
-    chip.advanceTo(10751);
-    EXPECT_EQ(fifoCount(10751), 0u);
-    chip.advanceTo(10752);
-    EXPECT_EQ(fifoCount(10752), 1u);
+    press(3, 2, 10000);  // rows every 128, four of them: row 3 at 10240, 10752 and 11264
+    chip.advanceTo(11263);
+    EXPECT_EQ(fifoCount(11263), 0u);
+    chip.advanceTo(11264);
+    EXPECT_EQ(fifoCount(11264), 1u);
 }
 
 TEST_F(I8279Keyboard, StrobedInputEntersTheReturnLinesOnEachStrobe) {
