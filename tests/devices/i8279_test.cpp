@@ -322,10 +322,10 @@ TEST(I8279, ResetRestoresTheDataSheetsModeAndPrescaler) {
     chip.setShift(false);
     chip.setControl(false);
     chip.setKey(0, 0, true, 0);
-    // Prescaler 31: rows every 1984 T-states; row 0 at 1984 and 17856.
-    chip.advanceTo(17855);
+    // Prescaler 31: rows every 1984 T-states; row 0 at 1984, 17856 and 33728.
+    chip.advanceTo(33727);
     EXPECT_FALSE(chip.irq.level());
-    chip.advanceTo(17856);
+    chip.advanceTo(33728);
     EXPECT_TRUE(chip.irq.level()) << "2-key lockout keyboard again";
 }
 
