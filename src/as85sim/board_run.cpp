@@ -28,7 +28,8 @@ ProgramImage loadRom(const std::string& file, std::uint16_t binaryAt, bool atGiv
 // A board file's image lies in its own ROM range.
 void refuseOutsideRange(const ProgramImage& loaded, const std::string& file, const boards::MemoryRange& range) {
     for (std::uint32_t address = 0; address < MemorySize; ++address) {
-        if (loaded.loaded[address] && (address < range.first || address > range.last)) {
+        const bool inRange = address >= range.first && address <= range.last;
+        if (!inRange && loaded.loaded[address]) {
             std::string message = file + ": a byte at " + hex4(static_cast<std::uint16_t>(address));
             message += "H lies outside its ROM, " + hex4(range.first) + "H-" + hex4(range.last) + "H";
             throw LoadError(message);

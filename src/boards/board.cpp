@@ -311,32 +311,32 @@ void Board::check(const BoardSpec& spec) {
         }
     }
     const PanelSpec& panel = spec.panel;
-    for (const auto& [key, name] : {std::pair{"display", &panel.displayChip}, std::pair{"keypad", &panel.keypadChip}}) {
+    for (const auto& [field, name] : {std::pair{"display", &panel.displayChip}, std::pair{"keypad", &panel.keypadChip}}) {
         if (name->empty()) continue;
         const ChipSpec* c = chipNamed(spec, *name);
-        if (c == nullptr || c->part != "8279") throw BoardError(std::string("the ") + key + " is no 8279: " + *name, {"panel", key});
+        if (c == nullptr || c->part != "8279") throw BoardError(std::string("the ") + field + " is no 8279: " + *name, {"panel", field});
     }
     if (panel.digits.find_first_not_of("0123456789ABCDEFabcdef ") != std::string::npos) {
         throw BoardError("digits are display RAM positions 0-F, with blanks between fields: " + panel.digits,
                          {"panel", "digits"});
     }
-    for (const KeySpec& key : panel.keys) {
-        if (key.code && panel.keypadChip.empty()) {
-            throw BoardError("key " + key.name + " has a code and the board no keypad", {"panel", "keys", key.name});
+    for (const KeySpec& panelKey : panel.keys) {
+        if (panelKey.code && panel.keypadChip.empty()) {
+            throw BoardError("key " + panelKey.name + " has a code and the board no keypad", {"panel", "keys", panelKey.name});
         }
-        const std::optional<LineTarget> line = key.code ? std::nullopt : lineTarget(spec, key.line);
-        if (!key.code && (!line || line->kind == LineTarget::Kind::Sid || line->chip != nullptr)) {
-            throw BoardError("key " + key.name + " pulses '" + key.line + "': trap, rst7.5, rst6.5, rst5.5, intr or reset",
-                             {"panel", "keys", key.name});
+        const std::optional<LineTarget> line = panelKey.code ? std::nullopt : lineTarget(spec, panelKey.line);
+        if (!panelKey.code && (!line || line->kind == LineTarget::Kind::Sid || line->chip != nullptr)) {
+            throw BoardError("key " + panelKey.name + " pulses '" + panelKey.line + "': trap, rst7.5, rst6.5, rst5.5, intr or reset",
+                             {"panel", "keys", panelKey.name});
         }
     }
-    for (const auto& [key, port] : {std::pair{"leds", &panel.leds}, std::pair{"switches", &panel.switches}}) {
+    for (const auto& [field, port] : {std::pair{"leds", &panel.leds}, std::pair{"switches", &panel.switches}}) {
         if (!*port) continue;
         const ChipSpec* c = chipNamed(spec, (*port)->chip);
         if (c == nullptr || !hasPort(c->part, (*port)->port)) {
-            throw BoardError(std::string(key) + " go on port A, B or C of an 8255 or 8155, or A or B of an 8355, not on " +
+            throw BoardError(std::string(field) + " go on port A, B or C of an 8255 or 8155, or A or B of an 8355, not on " +
                                  (*port)->chip + " port " + static_cast<char>('A' + (*port)->port),
-                             {"panel", key});
+                             {"panel", field});
         }
     }
     if (spec.console.kind == ConsoleSpec::Kind::Usart) {
