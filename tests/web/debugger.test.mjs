@@ -259,3 +259,43 @@ test('the page keeps working with the network cut off after loading, reload incl
     await page.setOfflineMode(false);
   }
 });
+
+test('registers read in decimal and signed decimal, and take a negative number back', async () => {
+  const { page } = playground;
+  // A = FBH (251, -5), BC = 8001H (32769, -32767), SP = 20FEH stays hexadecimal.
+  await assembleInPage(page, `        .ABS
+        . = 2000H
+START:  LXI SP,20FEH
+        MVI A,0FBH
+        LXI B,8001H
+        HLT
+        .END START
+`);
+  for (let i = 0; i < 3; i++) await press(page, 'step');
+  const read = () => page.evaluate(() => ['reg-A', 'pair-BC', 'reg-SP', 'reg-F']
+    .map((id) => document.getElementById(id).textContent));
+  const flagsBefore = (await read())[3];
+  const views = {};
+  for (const view of ['unsigned', 'signed', 'hex']) {
+    await page.select('#register-view', view);
+    views[view] = (await read()).slice(0, 3);
+  }
+  assert.deepEqual(views, {
+    unsigned: ['251', '32769', '20FE'], signed: ['-5', '-32767', '20FE'], hex: ['FB', '8001', '20FE'],
+  });
+  await page.select('#register-view', 'signed');
+  const edit = async (id, typed) => {
+    await page.click(id);
+    const offered = await page.$eval(`${id} input`, (field) => field.value);
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Enter');
+    return { offered, shown: await textOf(page, id) };
+  };
+  // -128 is the lowest a byte holds; -129 is refused and the value stays.
+  assert.deepEqual(await edit('#reg-A', '-128'), { offered: '-5.', shown: '-128' });
+  assert.deepEqual(await edit('#reg-A', '-129'), { offered: '-128.', shown: '-128' });
+  assert.deepEqual(await edit('#reg-B', '100.'), { offered: '-128.', shown: '100' });
+  await page.select('#register-view', 'hex');
+  assert.deepEqual((await read()).slice(0, 2), ['80', '6401']);
+  assert.equal((await read())[3], flagsBefore);
+});
