@@ -236,30 +236,6 @@ test('a register takes a number as a command line does: a digit first, 10. for t
   assert.equal((await edit('0x12')).shown, '0F');
 });
 
-test('the page keeps working with the network cut off after loading, reload included', async () => {
-  const { page } = playground;
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.reload();
-  await page.waitForSelector('body[data-ready="1"]');
-  // Both: the server stops, and the page's own requests fail.
-  playground.stopServer();
-  await page.setOfflineMode(true);
-  try {
-    await page.reload();
-    await page.waitForSelector('body[data-ready="1"]');
-    await page.waitForFunction(() => document.querySelectorAll('#examples option').length > 1);
-    await chooseExample(page, 'multiply.asm');
-    const expected = assembleOnCommandLine(await sourceInPage(page), 'multiply.asm');
-    assert.equal(await textOf(page, '#listing'), expected.listing);
-    await press(page, 'run');
-    // multiply.asm leaves 1234H * 0AH = 0B608H in HL, then halts.
-    assert.equal(await textOf(page, '#pair-HL'), 'B608');
-    assert.equal((await shown(page)).ending, 'halted');
-  } finally {
-    await page.setOfflineMode(false);
-  }
-});
-
 test('registers read in decimal and signed decimal, and take a negative number back', async () => {
   const { page } = playground;
   // A = FBH (251, -5), BC = 8001H (32769, -32767), SP = 20FEH stays hexadecimal.
@@ -267,7 +243,7 @@ test('registers read in decimal and signed decimal, and take a negative number b
         . = 2000H
 START:  LXI SP,20FEH
         MVI A,0FBH
-        LXI B,8001H
+        LXI BC,8001H
         HLT
         .END START
 `);
@@ -291,11 +267,36 @@ START:  LXI SP,20FEH
     await page.keyboard.press('Enter');
     return { offered, shown: await textOf(page, id) };
   };
-  // -128 is the lowest a byte holds; -129 is refused and the value stays.
-  assert.deepEqual(await edit('#reg-A', '-128'), { offered: '-5.', shown: '-128' });
-  assert.deepEqual(await edit('#reg-A', '-129'), { offered: '-128.', shown: '-128' });
+  // A number reads as on a command line (10. is ten); -128 is the lowest a
+  // byte holds, so -129. is refused and the value stays.
+  assert.deepEqual(await edit('#reg-A', '-128.'), { offered: '-5.', shown: '-128' });
+  assert.deepEqual(await edit('#reg-A', '-129.'), { offered: '-128.', shown: '-128' });
   assert.deepEqual(await edit('#reg-B', '100.'), { offered: '-128.', shown: '100' });
   await page.select('#register-view', 'hex');
   assert.deepEqual((await read()).slice(0, 2), ['80', '6401']);
   assert.equal((await read())[3], flagsBefore);
+});
+
+test('the page keeps working with the network cut off after loading, reload included', async () => {
+  const { page } = playground;
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await page.waitForSelector('body[data-ready="1"]');
+  // Both: the server stops, and the page's own requests fail.
+  playground.stopServer();
+  await page.setOfflineMode(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="1"]');
+    await page.waitForFunction(() => document.querySelectorAll('#examples option').length > 1);
+    await chooseExample(page, 'multiply.asm');
+    const expected = assembleOnCommandLine(await sourceInPage(page), 'multiply.asm');
+    assert.equal(await textOf(page, '#listing'), expected.listing);
+    await press(page, 'run');
+    // multiply.asm leaves 1234H * 0AH = 0B608H in HL, then halts.
+    assert.equal(await textOf(page, '#pair-HL'), 'B608');
+    assert.equal((await shown(page)).ending, 'halted');
+  } finally {
+    await page.setOfflineMode(false);
+  }
 });
