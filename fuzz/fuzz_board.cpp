@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +69,13 @@ private:
 
 // The reader's refusal names the file and the line, then says what is wrong.
 void checkRefusal(const std::string& message, const std::string& file) {
-    static const std::regex WithLine("[0-9]+: .+");
     if (message.rfind(file + ":", 0) != 0) fail(Target, "a refusal without the file's name: " + message);
-    if (!std::regex_match(message.substr(file.size() + 1), WithLine)) fail(Target, "a refusal without a line: " + message);
+    // "LINE: why": digits, a colon, a blank and at least one character.
+    const std::string rest = message.substr(file.size() + 1);
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    const bool withLine = digits != 0 && digits != std::string::npos && rest.compare(digits, 2, ": ") == 0 &&
+                          rest.size() > digits + 2;
+    if (!withLine) fail(Target, "a refusal without a line: " + message);
 }
 
 // An image's refusal starts with its name, which lies beside the board file.
