@@ -78,9 +78,12 @@ void checkRefusal(const std::string& message, const std::string& file) {
     if (!withLine) fail(Target, "a refusal without a line: " + message);
 }
 
-// An image's refusal starts with its name, which lies beside the board file.
+// An image's refusal names the image, which lies beside the board file: a
+// fault in its contents starts with the name, a file that cannot be opened
+// reads "cannot open NAME: why".
 void checkImageRefusal(const std::string& message, const std::string& folder) {
-    if (message.rfind(folder + "/", 0) != 0) fail(Target, "an image's refusal without its name: " + message);
+    if (message.rfind(folder + "/", 0) != 0 && message.rfind("cannot open " + folder + "/", 0) != 0)
+        fail(Target, "an image's refusal without its name: " + message);
 }
 
 void checkPanel(const boards::Board& board) {
