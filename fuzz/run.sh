@@ -21,8 +21,13 @@ seconds=${1:-105}
 build=${2:-build-fuzz}
 targets=(${AS85_FUZZ_TARGETS:-as85 sim conv_text conv_program loaders debugger playground lsp dap board chips})
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DAS85_WERROR=ON -DAS85_SANITIZE=address,undefined -DAS85_FUZZ=ON -DAS85_TESTS=OFF >/dev/null
+# A folder already configured for fuzzing is built as it is: the test
+# command's sanitizer build has the targets too, and fuzzing in it spares a
+# second build of every library.
+if ! grep -q '^AS85_FUZZ:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DAS85_WERROR=ON -DAS85_SANITIZE=address,undefined -DAS85_FUZZ=ON -DAS85_TESTS=OFF >/dev/null
+fi
 tools=(as85 as85lst)
 # The board target's seeds are the built-in boards' own texts.
 [[ " ${targets[*]} " == *" board "* ]] && tools+=(as85sim)

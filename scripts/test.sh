@@ -65,8 +65,11 @@ stage() {
     passed=$((passed + 1))
 }
 
+# The fuzz targets' replays run in the sanitizer stage, where a fault they
+# reach is also caught when it does not crash.
 release_tests() {
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=ON &&
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DAS85_WERROR=ON -DAS85_TESTS=ON \
+        -DAS85_FUZZ_REPLAY=OFF &&
         cmake --build build-test -j "$jobs" &&
         ctest --test-dir build-test --output-on-failure -j "$jobs"
 }
@@ -80,11 +83,15 @@ clang_tidy() {
 
 # -O1 and line tables only: what the sanitizers' reports need (file and
 # line of every frame), at about half the compile time of -O2 -g. The
-# release build keeps the warnings that only -O2 brings.
+# release build keeps the warnings that only -O2 brings. Built with clang and
+# the fuzz targets, so that the fuzz stage fuzzes in this build instead of
+# building every library a third time, and clang's warnings cover the tests
+# as g++'s do.
 sanitized_tests() {
-    cmake -S . -B build-test-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    command -v clang++ >/dev/null || { echo "clang++ is not installed"; return 77; }
+    cmake -S . -B build-test-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DAS85_WERROR=ON \
-        -DAS85_TESTS=ON -DAS85_SANITIZE=address,undefined &&
+        -DAS85_TESTS=ON -DAS85_FUZZ=ON -DAS85_SANITIZE=address,undefined &&
         cmake --build build-test-sanitize -j "$jobs" &&
         ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
             UBSAN_OPTIONS=print_stacktrace=1 \
@@ -97,7 +104,7 @@ stage release  "Release build, warnings as errors; every test"       release_tes
 stage tidy     "clang-tidy over the sources the build compiles"      clang_tidy
 stage cppcheck "cppcheck over src/"                                  bash scripts/cppcheck.sh
 stage sanitize "AddressSanitizer+UBSan build; every test"            sanitized_tests
-stage fuzz     "Fuzzing for $fuzz_seconds seconds"                   bash fuzz/run.sh "$fuzz_seconds" build-test-fuzz
+stage fuzz     "Fuzzing for $fuzz_seconds seconds"                   bash fuzz/run.sh "$fuzz_seconds" build-test-sanitize
 stage bench    "Benchmark smoke run: the generator and the byte check" bash bench/run.sh --smoke
 stage dap      "Debug adapter driven by the protocol's test client, against the summary" bash scripts/dap-test.sh build-test
 stage web      "Playground in headless Chromium, against the command line" bash scripts/web-test.sh build-test build-test-web

@@ -40,7 +40,7 @@ TEST(BoardFile, TheSdk85IsTheKitsMapAndWiring) {
     };
     for (const auto& [name, code] : codes) {
         const auto key = std::find_if(spec.panel.keys.begin(), spec.panel.keys.end(),
-                                      [&name](const boards::KeySpec& k) { return k.name == name; });
+                                      [&wanted = name](const boards::KeySpec& k) { return k.name == wanted; });
         ASSERT_NE(key, spec.panel.keys.end()) << name;
         EXPECT_EQ(key->code, code) << name;
     }

@@ -137,7 +137,7 @@ TEST_F(SymbolMemo, NamesSharingTheirFirstEightCharactersAreToldApart) {
     // In the table's order; each one's value is its place.
     const std::vector<std::string> names{"ABCDEFG",   "ABCDEFGH",   "ABCDEFGH0", "ABCDEFGH00",
                                          "ABCDEFGHA", "ABCDEFGHAB", "ABCDEFGHB", "ABCDEFGI"};
-    for (std::size_t i : {5, 1, 7, 3, 0, 6, 2, 4}) unit::define(names[i], static_cast<Word>(i), false, Absolute);
+    for (std::size_t i : {5u, 1u, 7u, 3u, 0u, 6u, 2u, 4u}) unit::define(names[i], static_cast<Word>(i), false, Absolute);
     ASSERT_EQ(symbolta::symbolCount(), names.size());
     for (Word i = 0; i < names.size(); ++i) {
         const SymbolRecord& record = symbolta::symbolAt(i);
