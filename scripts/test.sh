@@ -89,6 +89,12 @@ clang_tidy() {
 # as g++'s do.
 sanitized_tests() {
     command -v clang++ >/dev/null || { echo "clang++ is not installed"; return 77; }
+    # A folder of another compiler's build is started afresh: CMake would
+    # reconfigure it without the options given here.
+    if [ -f build-test-sanitize/CMakeCache.txt ] &&
+        ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' build-test-sanitize/CMakeCache.txt; then
+        rm -rf build-test-sanitize
+    fi
     cmake -S . -B build-test-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DAS85_WERROR=ON \
         -DAS85_TESTS=ON -DAS85_FUZZ=ON -DAS85_SANITIZE=address,undefined &&
