@@ -25,18 +25,6 @@ ProgramImage loadRom(const std::string& file, std::uint16_t binaryAt, bool atGiv
     return romImage(platform::readWholeOrFail(file), file, binaryAt, atGiven);
 }
 
-// A board file's image lies in its own ROM range.
-void refuseOutsideRange(const ProgramImage& loaded, const std::string& file, const boards::MemoryRange& range) {
-    for (std::uint32_t address = 0; address < MemorySize; ++address) {
-        const bool inRange = address >= range.first && address <= range.last;
-        if (!inRange && loaded.loaded[address]) {
-            std::string message = file + ": a byte at " + hex4(static_cast<std::uint16_t>(address));
-            message += "H lies outside its ROM, " + hex4(range.first) + "H-" + hex4(range.last) + "H";
-            throw LoadError(message);
-        }
-    }
-}
-
 }  // namespace
 
 boards::BoardSpec boardNamed(const std::string& nameOrFile) {
@@ -58,7 +46,8 @@ ProgramImage boardMemory(const boards::BoardSpec& spec, const std::string& board
         if (range.image.empty()) continue;
         const std::string file = folderOf(boardFile) + range.image;
         const ProgramImage loaded = loadRom(file, range.imageAt, false);
-        refuseOutsideRange(loaded, file, range);
+        // A board file's image lies in its own ROM range.
+        refuseOutside(loaded, file, {&range, 1}, "its ROM, " + hex4(range.first) + "H-" + hex4(range.last) + "H");
         lay(image, loaded);
     }
     if (roms.empty()) {

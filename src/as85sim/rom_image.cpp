@@ -37,17 +37,23 @@ ProgramImage romImage(std::string_view content, const std::string& name, std::ui
     return *hex;
 }
 
-void refuseOutsideRom(const ProgramImage& rom, const std::string& name, const boards::BoardSpec& spec) {
+void refuseOutside(const ProgramImage& rom, const std::string& name, std::span<const boards::MemoryRange> ranges,
+                   const std::string& rangesName) {
     for (std::uint32_t address = 0; address < MemorySize; ++address) {
         if (!rom.loaded[address]) continue;
-        const bool inRom = std::any_of(spec.rom.begin(), spec.rom.end(), [address](const boards::MemoryRange& range) {
+        const bool inRange = std::any_of(ranges.begin(), ranges.end(), [address](const boards::MemoryRange& range) {
             return address >= range.first && address <= range.last;
         });
-        if (!inRom) {
-            throw LoadError(name + ": a byte at " + hex4(static_cast<std::uint16_t>(address)) +
-                            "H lies outside the ROM of board " + spec.name);
+        if (!inRange) {
+            std::string message = name + ": a byte at " + hex4(static_cast<std::uint16_t>(address));
+            message += "H lies outside " + rangesName;
+            throw LoadError(message);
         }
     }
+}
+
+void refuseOutsideRom(const ProgramImage& rom, const std::string& name, const boards::BoardSpec& spec) {
+    refuseOutside(rom, name, spec.rom, "the ROM of board " + spec.name);
 }
 
 void lay(ProgramImage& into, const ProgramImage& from) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,11 @@ namespace as85sim {
 // address, which Intel HEX refuses, its records holding their own.
 ProgramImage romImage(std::string_view content, const std::string& name, std::uint16_t binaryAt, bool atGiven);
 
-// Throws LoadError, naming the first byte that lies outside the board's ROM.
+// Throws LoadError naming the first byte of the image that lies in none of
+// the ranges, which `ranges` names in the message ("its ROM, 0000H-07FFH").
+void refuseOutside(const ProgramImage& rom, const std::string& name, std::span<const boards::MemoryRange> ranges,
+                   const std::string& rangesName);
+// --rom's image and the page's: in any of the board's ROM ranges.
 void refuseOutsideRom(const ProgramImage& rom, const std::string& name, const boards::BoardSpec& spec);
 
 // Lays from's bytes over into's.
