@@ -53,14 +53,18 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
-// The body as the adapter gets it: the fixtures' names put in, and a
-// launch's program and cwd made to name a fixture.
+// The body as the adapter gets it: the fixtures' names put in, and the
+// program and cwd of a launch, or of the launch a restart gives, made to
+// name a fixture.
 std::string withFixtures(std::string body) {
     replaceAll(body, "@LISTING@", listingFixture());
     replaceAll(body, "@SOURCE@", sourceFixture());
     json message = json::parse(body, nullptr, false);
-    if (field(message, "command") != "launch" || !field(message, "arguments").is_object()) return body;
-    json& arguments = message["arguments"];
+    const json command = field(message, "command");
+    if ((command != "launch" && command != "restart") || !field(message, "arguments").is_object()) return body;
+    json& given = message["arguments"];
+    if (command == "restart" && !field(given, "arguments").is_object()) return body;
+    json& arguments = command == "launch" ? given : given["arguments"];
     arguments.erase("cwd");
     if (field(arguments, "program") != sourceFixture()) arguments["program"] = listingFixture();
     return message.dump();

@@ -5,6 +5,7 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <filesystem>
 #include <map>
@@ -192,6 +193,27 @@ std::string samePathKey(const std::string& path) {
     return error ? path : canonical.string();
 }
 
+// What a launch's arguments make before any of it runs: a restart makes it
+// again, so that a refusal leaves the session that runs as it was.
+struct LaunchPlan {
+    std::unique_ptr<DebuggedProgram> program;
+    SessionSettings settings;
+    std::optional<BoardPlan> board;
+    std::optional<double> idle;
+    std::vector<Check> expectations;
+    bool stopOnEntry = false;
+};
+
+// A breakpoint as the client set it, placed again on each program loaded.
+struct LineBreakpoint {
+    int id;
+    std::size_t line;
+};
+struct FunctionBreakpoint {
+    int id;
+    std::string name;
+};
+
 class Adapter {
 public:
     explicit Adapter(std::ostream& out) : out_(out) {}
@@ -217,6 +239,7 @@ private:
     // Requests.
     Json initialize(const Json& arguments);
     Json launch(const Json& arguments);
+    Json restart(const Json& arguments);
     Json configurationDone(const Json& arguments);
     Json setBreakpoints(const Json& arguments);
     Json setFunctionBreakpoints(const Json& arguments);
@@ -240,13 +263,23 @@ private:
     Json terminate(const Json& arguments);
     Json disconnect(const Json& arguments);
 
+    // The program.
+    LaunchPlan planFor(const Json& arguments);
+    std::function<void()> boardMaker(const LaunchPlan& plan);
+    void dropProgram();
+
     // The run.
+    void startRun();
     void startMotion(Motion motion);
     void stopped(const std::string& reason, const std::string& text = "");
     void afterRun(sim::Ending ending);
     void programEnded(sim::Ending ending);
     void finish();
     void applyBreakpoints();
+    std::optional<SourceMap::Placed> placedLine(const std::string& pathKey, std::size_t line) const;
+    std::optional<std::uint16_t> functionAddress(const std::string& name) const;
+    Json lineAnswer(const std::string& pathKey, const LineBreakpoint& wanted) const;
+    Json functionAnswer(const FunctionBreakpoint& wanted) const;
     void startBoard(const BoardPlan& plan, std::optional<double> idle);
     Json boardVariables();
     std::optional<Json> onPanel(const std::string& expression);
@@ -262,7 +295,9 @@ private:
     bool over_ = false;
     std::vector<Json> afterResponse_;  // events that follow the response being made
 
+    Json launchArguments_;  // the last launch's, which a restart without any takes again
     std::unique_ptr<DebuggedProgram> program_;
+    std::string programPathKey_;
     std::ostringstream log_;      // OUT and SOD lines, as the command line prints them
     std::ostringstream console_;  // what the program printed through BDOS
     std::ostringstream errors_;   // the session's warnings
@@ -273,8 +308,8 @@ private:
     bool stopOnEntry_ = false;
     std::vector<Check> expectations_;
 
-    std::map<std::string, std::vector<std::uint16_t>> lineBreakpoints_;  // by the file's path key
-    std::vector<std::uint16_t> functionBreakpoints_;
+    std::map<std::string, std::vector<LineBreakpoint>> lineBreakpoints_;  // by the file's path key
+    std::vector<FunctionBreakpoint> functionBreakpoints_;
     std::vector<std::uint16_t> instructionBreakpoints_;
     std::set<std::string> exceptionFilters_ = {"halt", "cycleLimit", "expectation"};
     int nextBreakpointId_ = 1;
@@ -291,6 +326,7 @@ private:
 const std::map<std::string, Adapter::Handler> Adapter::Handlers = {
     {"initialize", &Adapter::initialize},
     {"launch", &Adapter::launch},
+    {"restart", &Adapter::restart},
     {"configurationDone", &Adapter::configurationDone},
     {"setBreakpoints", &Adapter::setBreakpoints},
     {"setFunctionBreakpoints", &Adapter::setFunctionBreakpoints},
@@ -400,6 +436,7 @@ Json Adapter::initialize(const Json&) {
         {"supportsDisassembleRequest", true},
         {"supportsExceptionInfoRequest", true},
         {"supportsTerminateRequest", true},
+        {"supportsRestartRequest", true},
         {"supportsEvaluateForHovers", true},
         {"exceptionBreakpointFilters", filters},
     };
@@ -419,16 +456,9 @@ std::vector<std::string> texts(const Json& arguments, const char* name) {
     return list;
 }
 
-// program, cpu (8085 or 8080), stopOnEntry, maxCycles (a count or "none"),
-// dialect, and set and expect, lists as --set and --expect take them; cwd,
-// when given, is where a relative program, board file or ROM is found.
-// On a board (board, with rom, keys and idle as the command line's
-// --board, --rom, --keys and --idle), program may be left out: the board
-// starts at reset.
-Json Adapter::launch(const Json& arguments) {
-    if (session_) throw Refusal("a program is launched already");
-    expectations_.clear();
-    SessionSettings settings;
+LaunchPlan Adapter::planFor(const Json& arguments) {
+    LaunchPlan plan;
+    SessionSettings& settings = plan.settings;
     const bool onBoard = arguments.contains("board");
     if (onBoard && arguments.contains("cpu")) throw Refusal("cpu: the board names its processor");
     const std::string cpu = arguments.contains("cpu") && arguments.at("cpu").is_number()
@@ -443,38 +473,36 @@ Json Adapter::launch(const Json& arguments) {
         else if (limit.is_number_unsigned() && limit.get<std::uint64_t>() > 0) settings.maxCycles = limit.get<std::uint64_t>();
         else throw Refusal("maxCycles is a count above 0, or \"none\"");
     }
-    stopOnEntry_ = arguments.value("stopOnEntry", false);
+    plan.stopOnEntry = arguments.value("stopOnEntry", false);
 
     const std::string dialectName = arguments.value("dialect", std::string("auto"));
     const std::optional<SourceDialect> dialect = sourceDialectNamed(dialectName);
     if (!dialect) throw Refusal("dialect is auto, as85, intel, cpm, m80 or as, not '" + dialectName + "'");
 
-    std::unique_ptr<DebuggedProgram> program = std::make_unique<DebuggedProgram>();
+    plan.program = std::make_unique<DebuggedProgram>();
     if (arguments.contains("program")) {
         const std::string path = inFolder(arguments, arguments.at("program").get<std::string>());
-        program = std::make_unique<DebuggedProgram>(loadDebuggedProgram(path, *dialect));
-        if (program->convertedFrom) {
+        plan.program = std::make_unique<DebuggedProgram>(loadDebuggedProgram(path, *dialect));
+        if (plan.program->convertedFrom) {
             const std::string style = dialect->converted ? dialectName : "intel";
             output("console", path + ": converted from the " + style + " dialect in memory; its lines are the ones shown\n");
         }
-        for (const std::string& note : program->notes) output("console", note + "\n");
+        for (const std::string& note : plan.program->notes) output("console", note + "\n");
     } else if (!onBoard) {
         throw Refusal("the launch names no program (a source or a listing)");
     }
     std::vector<std::string> settingTexts = texts(arguments, "set");
     std::vector<std::string> expectationTexts = texts(arguments, "expect");
-    std::optional<BoardPlan> boardPlan;
-    const std::optional<double> idle =
-        arguments.contains("idle") || arguments.contains("keys") ? std::optional(arguments.value("idle", 1.0)) : std::nullopt;
-    if (idle && !(*idle > 0 && *idle <= 1e6)) throw Refusal("idle is seconds above 0 (0.5, 2)");
+    plan.idle = arguments.contains("idle") || arguments.contains("keys") ? std::optional(arguments.value("idle", 1.0)) : std::nullopt;
+    if (plan.idle && !(*plan.idle > 0 && *plan.idle <= 1e6)) throw Refusal("idle is seconds above 0 (0.5, 2)");
     if (onBoard) {
         // The board and its panel's checks as the command line reads them.
         const std::string board = arguments.at("board").get<std::string>();
         const std::optional<std::string> keys =
             arguments.contains("keys") ? std::optional(arguments.at("keys").get<std::string>()) : std::nullopt;
         const std::string boardFile = boards::builtinBoardText(board).empty() ? inFolder(arguments, board) : board;
-        boardPlan = boardPlanFor(boardFile, expectationTexts, settingTexts, keys);
-        settings.model = boardPlan->spec.model;
+        plan.board = boardPlanFor(boardFile, expectationTexts, settingTexts, keys);
+        settings.model = plan.board->spec.model;
         std::vector<RomImage> roms;
         for (const std::string& rom : texts(arguments, "rom")) {
             RomImage image = romNamed(rom);
@@ -482,30 +510,106 @@ Json Adapter::launch(const Json& arguments) {
             roms.push_back(image);
         }
         const std::optional<ProgramImage> loaded =
-            arguments.contains("program") ? std::optional(program->image) : std::nullopt;
-        program->image = boardMemory(boardPlan->spec, boardFile, roms, loaded);
+            arguments.contains("program") ? std::optional(plan.program->image) : std::nullopt;
+        plan.program->image = boardMemory(plan.board->spec, boardFile, roms, loaded);
     }
-    const ProgramImage& image = program->image;
+    const ProgramImage& image = plan.program->image;
     if (!image.startUnreadable.empty()) throw LoadError(image.startUnreadable);
     settings.start = image.start.value_or(image.lowest.value_or(0));
     std::transform(settingTexts.begin(), settingTexts.end(), std::back_inserter(settings.presets),
                    [&image](const std::string& text) { return parseSetting(text, image.symbols); });
-    std::transform(expectationTexts.begin(), expectationTexts.end(), std::back_inserter(expectations_),
+    std::transform(expectationTexts.begin(), expectationTexts.end(), std::back_inserter(plan.expectations),
                    [&image](const std::string& text) { return parseExpectation(text, image.symbols); });
-    program_ = std::move(program);
-    session_ = std::make_unique<Session>(program_->image, settings, log_, console_, errors_);
-    if (boardPlan) {
+    return plan;
+}
+
+// What the session does to the board at its start and at a restart: a new
+// board as at power-on, or none.
+std::function<void()> Adapter::boardMaker(const LaunchPlan& plan) {
+    if (!plan.board) return {};
+    return [this, board = *plan.board, idle = plan.idle] { startBoard(board, idle); };
+}
+
+void Adapter::dropProgram() {
+    board_.reset();
+    session_.reset();
+    program_.reset();
+}
+
+// program, cpu (8085 or 8080), stopOnEntry, maxCycles (a count or "none"),
+// dialect, and set and expect, lists as --set and --expect take them; cwd,
+// when given, is where a relative program, board file or ROM is found.
+// On a board (board, with rom, keys and idle as the command line's
+// --board, --rom, --keys and --idle), program may be left out: the board
+// starts at reset.
+Json Adapter::launch(const Json& arguments) {
+    if (session_) throw Refusal("a program is launched already");
+    LaunchPlan plan = planFor(arguments);
+    launchArguments_ = arguments;
+    expectations_ = std::move(plan.expectations);
+    stopOnEntry_ = plan.stopOnEntry;
+    program_ = std::move(plan.program);
+    programPathKey_ = samePathKey(program_->shownPath);
+    session_ = std::make_unique<Session>(program_->image, plan.settings, log_, console_, errors_);
+    session_->restartBoard = boardMaker(plan);
+    if (session_->restartBoard) {
         try {
-            startBoard(*boardPlan, idle);
+            session_->restartBoard();
         } catch (...) {
-            board_.reset();
-            session_.reset();
-            program_.reset();
+            dropProgram();
             throw;
         }
     }
     applyBreakpoints();
     afterResponse_.push_back({{"type", "event"}, {"event", "initialized"}, {"body", Json::object()}});
+    return Json::object();
+}
+
+// The program loaded again from its file, so that an edit takes effect,
+// with the launch's arguments or those the client gives in their place;
+// the board, if any, as at power-on, and time from 0, as the command line
+// debugger's restart. The breakpoints stay as the client set them, placed
+// again on the program's lines, each told to the client. Once the session
+// has ended (terminated was sent) the client launches anew.
+Json Adapter::restart(const Json& arguments) {
+    session();
+    if (finished_) throw Refusal("the session has ended: launch the program again");
+    const Json launchArguments = arguments.contains("arguments") ? arguments.at("arguments") : launchArguments_;
+    LaunchPlan plan = planFor(launchArguments);
+    flushOutput();
+    launchArguments_ = launchArguments;
+    expectations_ = std::move(plan.expectations);
+    stopOnEntry_ = plan.stopOnEntry;
+    motion_ = Motion::None;
+    ended_ = false;
+    status_ = ExitOk;
+    failure_.clear();
+    exceptionId_.clear();
+    board_.reset();
+    panelExpectations_.clear();
+    session_->restartBoard = boardMaker(plan);
+    try {
+        session_->restart(plan.program->image, plan.settings);
+    } catch (...) {
+        dropProgram();
+        throw;
+    }
+    program_ = std::move(plan.program);
+    programPathKey_ = samePathKey(program_->shownPath);
+    applyBreakpoints();
+    const auto changed = [this](Json breakpoint) {
+        afterResponse_.push_back({{"type", "event"}, {"event", "breakpoint"},
+                                  {"body", {{"reason", "changed"}, {"breakpoint", std::move(breakpoint)}}}});
+    };
+    for (const auto& [pathKey, wanted] : lineBreakpoints_) {
+        for (const LineBreakpoint& breakpoint : wanted) changed(lineAnswer(pathKey, breakpoint));
+    }
+    for (const FunctionBreakpoint& breakpoint : functionBreakpoints_) changed(functionAnswer(breakpoint));
+    startRun();
+    if (running()) {
+        afterResponse_.push_back({{"type", "event"}, {"event", "continued"},
+                                  {"body", {{"threadId", ThreadId}, {"allThreadsContinued", true}}}});
+    }
     return Json::object();
 }
 
@@ -515,6 +619,7 @@ Json Adapter::launch(const Json& arguments) {
 // it goes on until paused or the cycle limit, for keys pressed from the
 // debug console.
 void Adapter::startBoard(const BoardPlan& plan, std::optional<double> idle) {
+    board_.reset();  // the one before is off the bus before the new one is on
     try {
         board_ = std::make_unique<boards::Board>(plan.spec, session_->simulator);
     } catch (const boards::BoardError& error) {
@@ -526,74 +631,99 @@ void Adapter::startBoard(const BoardPlan& plan, std::optional<double> idle) {
     if (idle) board_->endWhenIdle(board_->tStates(*idle));
 }
 
-// The run starts once the client has set its breakpoints; one where the
-// program starts stops it there, though a run never stops where it starts.
+// The run starts once the client has set its breakpoints.
 Json Adapter::configurationDone(const Json&) {
-    Session& debugged = session();
-    if (stopOnEntry_) stopped("entry");
-    else if (debugged.breakpoints.has(debugged.machine.cpu.pc)) stopped("breakpoint");
-    else startMotion(Motion::Continue);
+    session();
+    startRun();
     return Json::object();
+}
+
+// From the program's start: stopped there with stopOnEntry, or at a
+// breakpoint there, as a run never stops where it starts; else running.
+void Adapter::startRun() {
+    if (stopOnEntry_) stopped("entry");
+    else if (session_->breakpoints.has(session_->machine.cpu.pc)) stopped("breakpoint");
+    else startMotion(Motion::Continue);
 }
 
 void Adapter::applyBreakpoints() {
     if (!session_) return;
     sim::Breakpoints& breakpoints = session_->breakpoints;
     breakpoints.clearAll();
-    for (const auto& [path, addresses] : lineBreakpoints_) {
-        for (std::uint16_t address : addresses) breakpoints.set(address);
+    for (const auto& [pathKey, wanted] : lineBreakpoints_) {
+        for (const LineBreakpoint& breakpoint : wanted) {
+            if (std::optional<SourceMap::Placed> placed = placedLine(pathKey, breakpoint.line)) breakpoints.set(placed->address);
+        }
     }
-    for (std::uint16_t address : functionBreakpoints_) breakpoints.set(address);
+    for (const FunctionBreakpoint& breakpoint : functionBreakpoints_) {
+        if (std::optional<std::uint16_t> address = functionAddress(breakpoint.name)) breakpoints.set(*address);
+    }
     for (std::uint16_t address : instructionBreakpoints_) breakpoints.set(address);
+}
+
+// Where a breakpoint on a line of a file stops: nowhere in a file that is
+// not the program's.
+std::optional<SourceMap::Placed> Adapter::placedLine(const std::string& pathKey, std::size_t line) const {
+    if (pathKey.empty() || pathKey != programPathKey_) return std::nullopt;
+    return program_->map.breakpointFor(line);
+}
+
+// A label, or any address as the debugger takes one: LOOP, TABLE+3, 2010H.
+std::optional<std::uint16_t> Adapter::functionAddress(const std::string& name) const {
+    return readAddress(name, program_->image.symbols, session_->machine.cpu.pc);
+}
+
+Json Adapter::lineAnswer(const std::string& pathKey, const LineBreakpoint& wanted) const {
+    Json answer = {{"id", wanted.id}, {"verified", false}, {"line", wanted.line}};
+    if (std::optional<SourceMap::Placed> placed = placedLine(pathKey, wanted.line)) {
+        answer["verified"] = true;
+        answer["source"] = source();
+        answer["line"] = placed->line;
+        answer["instructionReference"] = memoryReference(placed->address);
+    } else {
+        const bool ours = !pathKey.empty() && pathKey == programPathKey_;
+        answer["message"] = ours ? "no instruction on this line or after it" : "this file is not the program's";
+    }
+    return answer;
+}
+
+Json Adapter::functionAnswer(const FunctionBreakpoint& wanted) const {
+    Json answer = {{"id", wanted.id}, {"verified", false}};
+    if (std::optional<std::uint16_t> address = functionAddress(wanted.name)) {
+        answer["verified"] = true;
+        answer["instructionReference"] = memoryReference(*address);
+        if (std::optional<std::size_t> line = program_->map.lineAt(*address)) {
+            answer["source"] = source();
+            answer["line"] = *line;
+        }
+    } else {
+        answer["message"] = "'" + wanted.name + "' is no label or address of the program";
+    }
+    return answer;
 }
 
 Json Adapter::setBreakpoints(const Json& arguments) {
     session();
     const std::string path = arguments.at("source").value("path", "");
-    const bool ours = !path.empty() && samePathKey(path) == samePathKey(program_->shownPath);
-    std::vector<std::uint16_t>& addresses = lineBreakpoints_[samePathKey(path)];
-    addresses.clear();
+    const std::string pathKey = path.empty() ? path : samePathKey(path);
+    std::vector<LineBreakpoint>& wanted = lineBreakpoints_[pathKey];
+    wanted.clear();
     Json answers = Json::array();
-    for (const Json& wanted : arguments.value("breakpoints", Json::array())) {
-        const std::size_t line = wanted.at("line").get<std::size_t>();
-        Json answer = {{"id", nextBreakpointId_++}, {"verified", false}, {"line", line}};
-        std::optional<SourceMap::Placed> placed;
-        if (ours) placed = program_->map.breakpointFor(line);
-        if (placed) {
-            addresses.push_back(placed->address);
-            answer["verified"] = true;
-            answer["source"] = source();
-            answer["line"] = placed->line;
-            answer["instructionReference"] = memoryReference(placed->address);
-        } else {
-            answer["message"] = ours ? "no instruction on this line or after it" : "this file is not the program's";
-        }
-        answers.push_back(answer);
+    for (const Json& breakpoint : arguments.value("breakpoints", Json::array())) {
+        wanted.push_back({nextBreakpointId_++, breakpoint.at("line").get<std::size_t>()});
+        answers.push_back(lineAnswer(pathKey, wanted.back()));
     }
     applyBreakpoints();
     return {{"breakpoints", answers}};
 }
 
-// A label, or any address as the debugger takes one: LOOP, TABLE+3, 2010H.
 Json Adapter::setFunctionBreakpoints(const Json& arguments) {
-    const Session& debugged = session();
+    session();
     functionBreakpoints_.clear();
     Json answers = Json::array();
-    for (const Json& wanted : arguments.at("breakpoints")) {
-        const std::string name = wanted.at("name").get<std::string>();
-        Json answer = {{"id", nextBreakpointId_++}, {"verified", false}};
-        if (std::optional<std::uint16_t> address = readAddress(name, program_->image.symbols, debugged.machine.cpu.pc)) {
-            functionBreakpoints_.push_back(*address);
-            answer["verified"] = true;
-            answer["instructionReference"] = memoryReference(*address);
-            if (std::optional<std::size_t> line = program_->map.lineAt(*address)) {
-                answer["source"] = source();
-                answer["line"] = *line;
-            }
-        } else {
-            answer["message"] = "'" + name + "' is no label or address of the program";
-        }
-        answers.push_back(answer);
+    for (const Json& breakpoint : arguments.at("breakpoints")) {
+        functionBreakpoints_.push_back({nextBreakpointId_++, breakpoint.at("name").get<std::string>()});
+        answers.push_back(functionAnswer(functionBreakpoints_.back()));
     }
     applyBreakpoints();
     return {{"breakpoints", answers}};

@@ -227,7 +227,7 @@ CheckedState checkedState(Session& session) {
 Session::Session(const ProgramImage& image, const SessionSettings& settings, std::ostream& log,
                  std::ostream& console, std::ostream& err)
     : simulator(settings.model),
-      image_(image),
+      image_(&image),
       settings_(settings),
       inputs_(settings.inputs),
       log_(log),
@@ -242,6 +242,23 @@ Session::Session(const ProgramImage& image, const SessionSettings& settings, std
 
 void Session::restart() {
     simulator.restart();
+    startOver();
+}
+
+void Session::restart(const ProgramImage& image, const SessionSettings& settings) {
+    image_ = &image;
+    settings_ = settings;
+    inputs_ = sim::PortInputs(settings.inputs);
+    simulator.schedule(settings.interrupts);
+    simulator.load(image.memory, settings.start, settings.cpm);
+    if (machine.cpu.model != settings.model) simulator.restart(settings.model);
+    setTrace(settings.trace);
+    startOver();
+}
+
+// What follows the processor's restart: the board, the input lists and
+// the presets as at the start.
+void Session::startOver() {
     if (restartBoard) restartBoard();
     inputs_.rewind();
     reports_.clear();
@@ -259,8 +276,8 @@ std::uint64_t Session::budget() const {
 
 const std::string& Session::labelAt(std::uint16_t address) const {
     static const std::string none;
-    auto label = image_.labels.find(address);
-    return label == image_.labels.end() ? none : label->second;
+    auto label = image_->labels.find(address);
+    return label == image_->labels.end() ? none : label->second;
 }
 
 std::string Session::bytesText(std::uint16_t address) const {
@@ -268,7 +285,7 @@ std::string Session::bytesText(std::uint16_t address) const {
 }
 
 std::string Session::instructionText(std::uint16_t address) const {
-    return sim::labelledInstruction(machine.cpu.model, address, bytesAt(machine, address), image_.labels);
+    return sim::labelledInstruction(machine.cpu.model, address, bytesAt(machine, address), image_->labels);
 }
 
 std::string Session::registers() const { return std::string(RegisterText(machine.cpu).view()); }
@@ -325,7 +342,7 @@ void Session::instruction(std::uint16_t address, const std::array<std::uint8_t, 
     line.at = bytesColumn + 10;
     line.append(RegisterText(cpu).view()).text("  ");
     log_.done(line);
-    log_.text(sim::labelledInstruction(cpu.model, address, bytes, image_.labels));
+    log_.text(sim::labelledInstruction(cpu.model, address, bytes, image_->labels));
     log_.text("\n");
     for (const Report& waiting : reports_) write(waiting);
     reports_.clear();

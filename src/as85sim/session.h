@@ -72,6 +72,10 @@ public:
     // their start, the scheduled interrupts to come again; on a board, the
     // board as at a fresh start (restartBoard).
     void restart();
+    // The same, for a program loaded anew (its file read again, perhaps
+    // edited) with settings that may have changed (another processor, new
+    // presets): image must outlive the session, as the first one.
+    void restart(const ProgramImage& image, const SessionSettings& settings);
     // What a board around the processor (--board) does at a restart: a new
     // board, its chips, panel, scripted keys and time from the start as in
     // a fresh run; and at the debugger's reset: the board's RESET key, the
@@ -79,7 +83,7 @@ public:
     std::function<void()> restartBoard;
     std::function<void()> resetBoard;
 
-    const ProgramImage& image() const { return image_; }
+    const ProgramImage& image() const { return *image_; }
     // Label of an address, or empty.
     const std::string& labelAt(std::uint16_t address) const;
     // The instruction at an address as the trace shows it: label, bytes and
@@ -126,9 +130,10 @@ private:
         return ending;
     }
     void applyPresets();
+    void startOver();
     std::uint64_t budget() const;
 
-    const ProgramImage& image_;
+    const ProgramImage* image_;
     SessionSettings settings_;
     sim::PortInputs inputs_;
     LogWriter log_;

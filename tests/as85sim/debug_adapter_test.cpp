@@ -1,7 +1,8 @@
 // The debug adapter in-process, as the sanitizer build runs it: input it
 // cannot read or serve gets an error response each and never a hang, the
-// end of the input ends it, and a launched listing answers the requests
-// that need no run (step, registers, memory, disassembly, watches).
+// end of the input ends it, a launched listing answers the requests that
+// need no run (step, registers, memory, disassembly, watches), and a
+// restart loads the program again under its breakpoints.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "as85sim/debug_adapter.h"
 #include "fixture.h"
+#include "protocol/framing.h"
 
 namespace {
 
@@ -38,6 +40,27 @@ std::vector<Json> serve(const std::string& input) {
         at += 4 + length;
     }
     return messages;
+}
+
+// The same, with each request served in turn and a run going on between
+// two of them for at most `slices` of its slices, as if the client waited.
+std::vector<Json> serveInTurn(const std::vector<Json>& requests, int slices) {
+    std::vector<protocol::ReadResult> messages;
+    int seq = 1;
+    for (Json request : requests) {
+        request["seq"] = seq++;
+        request["type"] = "request";
+        messages.push_back({protocol::ReadStatus::Message, request.dump(), ""});
+    }
+    std::ostringstream out;
+    as85sim::serveDebugAdapter(messages, out, slices);
+    std::istringstream written(out.str());
+    std::vector<Json> answers;
+    for (protocol::ReadResult read = protocol::readMessage(written); read.status == protocol::ReadStatus::Message;
+         read = protocol::readMessage(written)) {
+        answers.push_back(Json::parse(read.body));
+    }
+    return answers;
 }
 
 TEST(DebugAdapter, EachMessageItCannotServeGetsAnErrorResponse) {
@@ -104,6 +127,52 @@ TEST(DebugAdapter, ALaunchedListingAnswersWithoutARun) {
     EXPECT_EQ(instructions[0]["instruction"], "LXI SP,2100H");
     EXPECT_EQ(instructions[1]["symbol"], "SOMEWHERE");
     EXPECT_EQ(responses[10]["body"]["result"], "2004H");
+}
+
+// By the manuals the run reaches MOV B,A after LXI 10, MVI 7, CALL 18
+// (8080: 17), ADD 4 and RET 10 T-states: 49 on the 8085, 48 on the 8080.
+TEST(DebugAdapter, ARestartLoadsTheProgramAgainWithItsBreakpointsAndTheArgumentsGiven) {
+    const std::string program = simtest::fileWith(
+        "        .ABS\n        . = 2000H\nSTART:  LXI SP,2100H\n        MVI A,5\n        CALL DOUBLE\n"
+        "        MOV B,A\n        HLT\nDOUBLE: ADD A\n        RET\n        .END START\n",
+        "RESTART.ASM");
+    const auto request = [](const char* command, const Json& arguments = Json::object()) {
+        return Json{{"command", command}, {"arguments", arguments}};
+    };
+    const Json on8080 = {{"arguments", {{"program", program}, {"cpu", "8080"}}}};
+    const std::vector<Json> messages = serveInTurn(
+        {request("initialize"), request("launch", {{"program", program}, {"stopOnEntry", true}}),
+         request("setBreakpoints", {{"source", {{"path", program}}}, {"breakpoints", {{{"line", 6}}}}}),
+         request("configurationDone"), request("continue", {{"threadId", 1}}), request("restart", on8080),
+         request("variables", {{"variablesReference", 3}}),
+         request("restart", {{"arguments", {{"program", program}, {"cpu", "Z80"}}}}),
+         request("variables", {{"variablesReference", 1}}), request("restart"),
+         request("variables", {{"variablesReference", 3}}), request("continue", {{"threadId", 1}}),
+         request("continue", {{"threadId", 1}}), request("restart")},
+        4);
+    std::map<int, Json> responses;
+    std::vector<std::string> events;  // stops by their reason, and the other events but output
+    for (const Json& m : messages) {
+        if (m["type"] == "response") responses[m["request_seq"].get<int>()] = m;
+        if (m.value("event", "") == "stopped") events.push_back(m["body"]["reason"]);
+        else if (m.value("event", "") == "breakpoint") events.push_back("line " + m["body"]["breakpoint"]["line"].dump());
+        else if (m["type"] == "event" && m["event"] != "output") events.push_back(m["event"]);
+    }
+    // A restart that runs says so (continued); one that is refused, nothing.
+    EXPECT_EQ(events, (std::vector<std::string>{"initialized", "entry", "breakpoint", "line 6", "continued", "breakpoint",
+                                                "line 6", "continued", "breakpoint", "exception", "exited", "terminated"}));
+    const auto value = [&responses](int seq, const std::string& name) {
+        for (const Json& variable : responses[seq]["body"]["variables"]) {
+            if (variable["name"] == name) return variable["value"].get<std::string>();
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(value(7, "T-states"), "48") << "the restart's arguments name the 8080";
+    EXPECT_EQ(responses[8]["success"], false);
+    EXPECT_EQ(value(9, "PC"), "2008") << "a refused restart leaves the program where it was";
+    EXPECT_EQ(value(11, "T-states"), "48") << "with no arguments, the last ones, and time from 0";
+    EXPECT_EQ(responses[14]["success"], false);
+    EXPECT_NE(responses[14].value("message", "").find("ended"), std::string::npos) << responses[14];
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // as85sim --dap driven by the test client of the debug adapter protocol, as
 // an editor drives it: a source launched, stopped on a line, stepped over a
 // call, its registers read and set, run to its HLT on both processors, and
-// the end compared with the command line's summary of the same program.
+// the end compared with the command line's summary of the same program;
+// restarted after an edit, and on a board.
 // Expected values come from the manuals (calls.asm says how); the summary
 // is the second witness. AS85_BIN names the build folder.
 import { test } from 'node:test';
@@ -27,9 +28,10 @@ function workFolder(t, ...names) {
   return folder;
 }
 
-// The editor's line (from 1) of the first statement of a fixture that holds text.
-function lineOf(name, text) {
-  const index = fs.readFileSync(path.join(here, name), 'utf8').split('\n')
+// The editor's line (from 1) of the first statement of a fixture (or of
+// the file of that name in folder) that holds text.
+function lineOf(name, text, folder = here) {
+  const index = fs.readFileSync(path.join(folder, name), 'utf8').split('\n')
     .findIndex((line) => !line.startsWith(';') && line.includes(text));
   assert.ok(index >= 0, `${text} is in ${name}`);
   return index + 1;
@@ -121,6 +123,44 @@ for (const model of models) {
     assert.deepEqual(fs.readdirSync(folder), ['calls.asm']);
   });
 }
+
+// A restart reads the program's file again, so an edit made meanwhile
+// runs, and the breakpoints the client set are placed on the new lines.
+// The edit puts MVI A,6 and INR A where MVI A,5 was, and a blank line
+// before CALL DOUBLE: the breakpoint's line, MOV B,A's at 2008H before, is
+// now the blank one, so it goes to the next line with code, CALL's at
+// 2006H, and the client is told so. Time starts at 0 again: LXI 10, MVI
+// 7, INR 4 T-states to the CALL; then CALL 18, ADD 4, RET 10, MOV 4, so
+// OUT is done at 67; A is 6 + 1, doubled.
+test('a restart loads the edited source: its new code runs, a breakpoint left on a blank line moves down', async (t) => {
+  const program = path.join(workFolder(t, 'calls.asm'), 'calls.asm');
+  const line = lineOf('calls.asm', 'MOV B,A');
+  const dc = await client(t);
+  await dc.hitBreakpoint({ program }, { path: program, line });
+  assert.equal((await scope(dc, 'Registers')).values.A, '0A');
+
+  fs.writeFileSync(program, fs.readFileSync(program, 'utf8')
+    .replace('        MVI A,5\n', '        MVI A,6\n        INR A\n').replace('        CALL DOUBLE\n', '\n        CALL DOUBLE\n'));
+  const edited = (text) => lineOf('calls.asm', text, path.dirname(program));
+  assert.equal(edited('CALL DOUBLE'), line + 1);
+  const moved = dc.waitForEvent('breakpoint');
+  await Promise.all([
+    dc.restartRequest({ arguments: { program } }),
+    dc.assertStoppedLocation('breakpoint', { path: program, line: line + 1 }),
+  ]);
+  const { breakpoint } = (await moved).body;
+  assert.deepEqual([breakpoint.verified, breakpoint.line], [true, line + 1]);
+  const registers = await scope(dc, 'Registers');
+  assert.deepEqual([registers.values.A, registers.values.PC], ['07', '2006']);
+  assert.equal((await scope(dc, 'Machine')).values['T-states'], '21');
+
+  await Promise.all([
+    dc.assertOutput('stdout', '        67  OUT 10: 0E\n'),
+    dc.continueRequest(thread),
+    dc.assertStoppedLocation('exception', { path: program, line: edited('HLT') }),
+  ]);
+  assert.equal((await scope(dc, 'Registers')).values.A, '0E');
+});
 
 test('a breakpoint on a label, the call stack inside the routine, step out and step in', async (t) => {
   const program = path.join(workFolder(t, 'calls.asm'), 'calls.asm');
@@ -418,6 +458,35 @@ test('on sdk85: the display and the 8279 in the Board scope, and a key pressed f
   assert.ok(await seconds() > pressedAt + 0.1);
   await Promise.all([dc.nextRequest(thread), dc.waitForEvent('stopped')]);
   assert.equal((await scope(dc, 'Registers')).values.A, '05');
+});
+
+// On a board a restart starts the board afresh, as a new run would: the
+// key pressed before it is gone with the old 8279's FIFO, time is 0, and
+// the run reaches WAIT at the very time it did the first time. The
+// restart's arguments ask to stop on entry, which the launch's did not.
+test('on sdk85: a restart builds the board afresh with time from 0, and stops on entry as its arguments say', async (t) => {
+  const program = path.join(workFolder(t, 'kit.asm'), 'kit.asm');
+  const dc = await client(t);
+  const wait = { path: program, line: lineOf('kit.asm', 'WAIT:') };
+  await dc.hitBreakpoint({ program, board: 'sdk85' }, wait);
+  const firstWait = (await boardScope(dc)).values.time;
+
+  await dc.evaluateRequest({ expression: 'press C', context: 'repl' });
+  await dc.setBreakpointsRequest({ source: { path: program }, breakpoints: [{ line: lineOf('kit.asm', 'GOT:') }] });
+  await Promise.all([dc.continueRequest(thread), dc.assertStoppedLocation('breakpoint', { line: lineOf('kit.asm', 'GOT:') })]);
+  const fifo = async () => (await children(dc, (await boardScope(dc)).variables.find((v) => v.name === '8279')))['FIFO count'];
+  assert.equal(await fifo(), '1');
+
+  await dc.setBreakpointsRequest({ source: { path: program }, breakpoints: [{ line: wait.line }] });
+  await Promise.all([
+    dc.restartRequest({ arguments: { program, board: 'sdk85', stopOnEntry: true } }),
+    dc.assertStoppedLocation('entry', { path: program, line: lineOf('kit.asm', 'START:') }),
+  ]);
+  assert.equal((await boardScope(dc)).values.time, '0.000000 s at 3.072 MHz');
+  assert.equal(await fifo(), '0');
+  await Promise.all([dc.continueRequest(thread), dc.assertStoppedLocation('breakpoint', wait)]);
+  const board = await boardScope(dc);
+  assert.deepEqual([board.values.time, board.values.display], [firstWait, 'HELP 85.']);
 });
 
 // switches.asm on the lab board: the switches set at the launch, then in
