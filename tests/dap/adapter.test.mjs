@@ -193,7 +193,7 @@ test('a breakpoint on a label, the call stack inside the routine, step out and s
   assert.deepEqual(results, ['0A', '2100', '1', '200DH', 'refused']);
 });
 
-test('memory read and written, and the disassembly with its labels and lines', async (t) => {
+test('memory read and written, the disassembly with its labels and lines, a breakpoint set there, and terminate', async (t) => {
   const program = path.join(workFolder(t, 'calls.asm'), 'calls.asm');
   const dc = await client(t);
   await Promise.all([dc.configurationSequence(), dc.launch({ program, stopOnEntry: true }), dc.waitForEvent('stopped')]);
@@ -212,8 +212,22 @@ test('memory read and written, and the disassembly with its labels and lines', a
     ['0x2005', undefined, 'CALL DOUBLE', lineOf('calls.asm', 'CALL DOUBLE')],
     ['0x2008', undefined, 'MOV B,A', lineOf('calls.asm', 'MOV B,A')],
   ]);
-  await Promise.all([dc.continueRequest(thread), dc.waitForEvent('stopped')]);
-  assert.equal((await scope(dc, 'Registers')).values.A, '0E');
+  // A breakpoint set in the disassembly: CALL's address and its length
+  // make MOV B,A's; one past 0FFFFH is nowhere.
+  const set = await dc.customRequest('setInstructionBreakpoints', {
+    breakpoints: [{ instructionReference: '0x2005', offset: 3 }, { instructionReference: '0xFFFF', offset: 1 }],
+  });
+  assert.deepEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
+  await Promise.all([
+    dc.continueRequest(thread),
+    dc.assertStoppedLocation('breakpoint', { path: program, line: lineOf('calls.asm', 'MOV B,A') }),
+  ]);
+  const registers = (await scope(dc, 'Registers')).values;
+  assert.deepEqual([registers.PC, registers.A], ['2008', '0E']);
+  // Terminate ends the session where it stands, with no exit status.
+  const exited = dc.waitForEvent('exited', 500).then(() => 'exited', () => 'no exit');
+  await Promise.all([dc.terminateRequest(), dc.waitForEvent('terminated')]);
+  assert.equal(await exited, 'no exit');
 });
 
 test('a runaway pauses, and stops at the cycle limit with the command line\'s status', async (t) => {
