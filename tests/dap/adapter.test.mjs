@@ -139,7 +139,14 @@ test('a restart loads the edited source: its new code runs, a breakpoint left on
   await dc.hitBreakpoint({ program }, { path: program, line });
   assert.equal((await scope(dc, 'Registers')).values.A, '0A');
 
-  fs.writeFileSync(program, fs.readFileSync(program, 'utf8')
+  // Saved with a fault first: refused with its error, and the run stays
+  // where it stopped.
+  const original = fs.readFileSync(program, 'utf8');
+  fs.writeFileSync(program, original.replace('MVI A,5', 'MVI A,NOPE'));
+  await assert.rejects(dc.restartRequest({ arguments: { program } }), /calls\.asm:\d+: error U/);
+  assert.equal((await scope(dc, 'Registers')).values.PC, '2008');
+
+  fs.writeFileSync(program, original
     .replace('        MVI A,5\n', '        MVI A,6\n        INR A\n').replace('        CALL DOUBLE\n', '\n        CALL DOUBLE\n'));
   const edited = (text) => lineOf('calls.asm', text, path.dirname(program));
   assert.equal(edited('CALL DOUBLE'), line + 1);
