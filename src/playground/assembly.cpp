@@ -121,6 +121,7 @@ Assembly assembleListing(std::string_view source, std::string_view fileName) {
     if (start.given && start.address.kind == Absolute) result.start = start.address.value;
     fs::path listingPath = outputPath(sourcePath, ".LST");
     result.listing = readWhole(listingPath);
+    result.listingName = listingPath.filename().string();
     result.hex = readWhole(outputPath(sourcePath, ".HEX"));
     return result;
 }
@@ -133,7 +134,7 @@ Assembly assemble(std::string_view source, std::string_view fileName) {
 
     // The page has no --force: a listing with errors has no Intel HEX file.
     try {
-        const as85lst::Listing listing = as85lst::readListing(result.listing, listingPath.filename().string());
+        const as85lst::Listing listing = as85lst::readListing(result.listing, result.listingName);
         const as85lst::MemoryImage image = as85lst::intelHexImage(listing, as85lst::CountedErrors::Refuse);
         if (image.refusals.empty()) result.intelHex = as85lst::intelHex(image.bytes, listing.start.address);
         for (const std::string& refusal : image.refusals) result.intelHexRefusals += refusal + "\n";

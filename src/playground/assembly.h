@@ -19,6 +19,7 @@ struct Assembly {
     int exitStatus = 0;
     std::string console;      // what the program printed
     std::string listing;      // the .LST file
+    std::string listingName;  // its name, as the downloads name it
     std::string hex;          // the .HEX file
     std::string intelHex;          // the companion's Intel HEX, empty when it refused
     std::string intelHexRefusals;  // why it refused, "NAME.LST:LINE: why" a line

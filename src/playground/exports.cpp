@@ -190,7 +190,8 @@ const char* pg_assembly_part(int part) {
 const char* pg_load(int model) {
     std::string& reply = loadReply;
     reply.clear();
-    for (const std::string& reason : session.load(lastAssembly.listing, lastAssembly.start, modelOf(model))) {
+    for (const std::string& reason : session.load(lastAssembly.listing, lastAssembly.listingName, lastAssembly.start,
+                                                            modelOf(model))) {
         reply += reason;
         reply += '\n';
     }
@@ -452,7 +453,12 @@ const char* pg_board_parts() {
     addFlag(reply, "leds", board->hasLeds());
     addFlag(reply, "switches", board->hasSwitches());
     addFlag(reply, "console", board->hasConsole());
+    addFlag(reply, "terminalChoice", spec.console.kind == boards::ConsoleSpec::Kind::SidSod && spec.console.onlyWithTty);
     return (reply += '}').c_str();
+}
+
+void pg_board_terminal(int on) {
+    session.setTerminal(on != 0);
 }
 
 const char* pg_rom(const unsigned char* bytes, int size, const char* fileName) {

@@ -102,8 +102,14 @@ const char* pg_board(const char* nameOrText);
 // What the page draws of the board as one JSON object: name, description,
 // clockHz, display (true when it has digits), digits (the display RAM
 // positions from the left in hexadecimal, a blank between fields), keys (their names, in the
-// board's order), leds, switches, console (true or false each).
+// board's order), leds, switches, console (true or false each), and
+// terminalChoice (true when the board has a serial terminal the user may
+// choose in place of the panel alone, as the sdk85's on SID and SOD).
 const char* pg_board_parts();
+
+// The serial terminal of terminalChoice wired (1) or not (0), as the command
+// line's --tty wires it; it takes effect with the next pg_board.
+void pg_board_terminal(int on);
 
 // A ROM image of the user's in place of the board's own (size bytes; Intel
 // HEX or binary by the command line's rule for --rom; size 0 puts the

@@ -11,25 +11,28 @@ namespace playground {
 
 Session::Session() { simulator.setListener(this); }
 
-std::vector<std::string> Session::load(const std::string& listing, std::optional<std::uint16_t> start,
-                                       sim::Model model) {
+std::vector<std::string> Session::load(const std::string& listing, const std::string& listingName,
+                                       std::optional<std::uint16_t> start, sim::Model model) {
     loaded_ = false;
     lineOfAddress_.clear();
     addressOfLine_.clear();
     labels_.clear();
     simulator.breakpoints.clearAll();
+    program_.fill(0);
+    programBytes_.reset();
     as85lst::MemoryImage image;
     sim::Labels readLabels;
     try {
-        const as85lst::Listing read = as85lst::readListing(listing, "listing");
+        const as85lst::Listing read = as85lst::readListing(listing, listingName);
         readLabels = as85lst::addressLabels(read);
         image = as85lst::placeBytes(read, as85lst::CountedErrors::Refuse);
     } catch (const as85lst::NotAListing& notListing) {
-        return {notListing.what()};
+        image.refusals = {notListing.what()};
     }
-    if (!image.refusals.empty()) return image.refusals;
-    program_.fill(0);
-    programBytes_.reset();
+    if (!image.refusals.empty()) {
+        place(0, model);
+        return image.refusals;
+    }
     for (const as85lst::PlacedByte& placed : image.bytes) {
         program_[placed.address] = placed.value;
         programBytes_.set(placed.address);
@@ -113,7 +116,7 @@ void Session::reset(sim::Model model) {
     events_.clear();
     console_.printed.clear();
     if (!boardSpec_) return;
-    board_ = std::make_unique<boards::Board>(*boardSpec_, simulator);
+    board_ = std::make_unique<boards::Board>(*boardSpec_, simulator, terminal_);
     board_->setConsole(&console_);
     if (switches_) board_->setSwitches(*switches_);
 }

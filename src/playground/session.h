@@ -43,9 +43,14 @@ public:
 
     // Loads the listing's bytes at their addresses, the rest of memory zero,
     // and starts at start (the .END address) or else at the lowest byte.
-    // Returns the reasons the listing cannot be loaded, empty when it was.
-    // On a board, the listing's bytes go over the board's memory.
-    std::vector<std::string> load(const std::string& listing, std::optional<std::uint16_t> start, sim::Model model);
+    // Returns the reasons the listing cannot be loaded, each at a line of
+    // the listing named listingName, empty when it was loaded. One that is
+    // refused leaves no program: the memory is empty (on a board, the
+    // board's own) and the processor as at reset, so that nothing of an
+    // earlier program passes for this one's. On a board, the listing's
+    // bytes go over the board's memory.
+    std::vector<std::string> load(const std::string& listing, const std::string& listingName,
+                                  std::optional<std::uint16_t> start, sim::Model model);
 
     // The board around the processor from now on, or none; the memory is the
     // board's with its ROM and no program, started at reset (0000H). Throws
@@ -57,6 +62,10 @@ public:
     // as85sim::LoadError when it is refused; the memory is then unchanged.
     // Takes effect, with no program, at the next setBoard or startAtReset.
     void setRom(std::string_view content, const std::string& name);
+    // Whether a board's console that is there only on request (the sdk85's
+    // terminal on SID and SOD, the command line's --tty) is wired; it takes
+    // effect at the next setBoard.
+    void setTerminal(bool on) { terminal_ = on; }
     // The board's memory and ROM without the program, started at reset.
     void startAtReset();
     boards::Board* board() { return board_.get(); }
@@ -132,6 +141,7 @@ private:
     std::bitset<sim::MemorySize> romBytes_;
     std::unique_ptr<boards::Board> board_;
     std::optional<std::uint8_t> switches_;
+    bool terminal_ = false;
     PageConsole console_;
 };
 

@@ -2,7 +2,8 @@
 // digits' lit segments, a program run with the board around it (the lab's
 // switches read back onto its LEDs, the switches staying put through a
 // reset), a ROM of the user's in the monitor's
-// place and one refused, and a board file that cannot be read.
+// place and one refused, a board file that cannot be read, and the sdk85's
+// serial terminal wired only when chosen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,6 +102,29 @@ TEST(PageBoard, ABoardFileThatCannotBeReadIsRefusedAndLeavesTheBareProcessor) {
     EXPECT_STREQ(pg_board_parts(), "{}");
     EXPECT_STREQ(pg_board("name = \"mine\"\n[[rom]]\nrange = [0, 0x7FF]\n[[ram]]\nrange = [0x800, 0xFFF]\n"), "");
     EXPECT_NE(std::string(pg_board_parts()).find(R"("name":"mine")"), std::string::npos) << pg_board_parts();
+    ASSERT_STREQ(pg_board(""), "");
+}
+
+// The sdk85's terminal on SID and SOD (the command line's --tty) is there
+// only when chosen: its idle line holds SID at 1, which RIM reads into bit
+// 7 of A; with none, nothing drives SID and it reads 0 as after reset.
+TEST(PageBoard, TheSdk85sSerialTerminalIsWiredOnlyWhenChosen) {
+    ASSERT_EQ(pg_assemble("        .ABS\n        . = 2000H\nSTART:  RIM\n        STA 2080H\n        HLT\n        .END START\n",
+                          "SID.ASM"),
+              0);
+    for (const bool chosen : {true, false}) {
+        pg_board_terminal(chosen ? 1 : 0);
+        ASSERT_STREQ(pg_board("sdk85"), "");
+        ASSERT_STREQ(pg_load(8085), "");
+        pg_run(Ms);
+        EXPECT_EQ(pg_peek(0x2080) & 0x80, chosen ? 0x80 : 0) << chosen;
+        const std::string parts = pg_board_parts();
+        EXPECT_NE(parts.find(chosen ? R"("console":true,"terminalChoice":true})" : R"("console":false,"terminalChoice":true})"),
+                  std::string::npos)
+            << parts;
+    }
+    ASSERT_STREQ(pg_board("lab"), "");
+    EXPECT_NE(std::string(pg_board_parts()).find(R"("terminalChoice":false})"), std::string::npos) << pg_board_parts();
     ASSERT_STREQ(pg_board(""), "");
 }
 

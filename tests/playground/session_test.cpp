@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "playground/assembly.h"
 #include "playground/exports.h"
@@ -25,7 +26,7 @@ struct RemoveWorkFolder {
 void load(playground::Session& session, const char* source) {
     playground::Assembly assembly = playground::assemble(source, "PROG.ASM");
     ASSERT_NE(assembly.listing.find("No errors."), std::string::npos) << assembly.listing;
-    EXPECT_TRUE(session.load(assembly.listing, assembly.start, sim::Model::I8085).empty());
+    EXPECT_TRUE(session.load(assembly.listing, assembly.listingName, assembly.start, sim::Model::I8085).empty());
 }
 
 TEST(StepOver, ACallFromTheSameSiteDeeperDownDoesNotEndIt) {
@@ -91,9 +92,23 @@ TEST(Interrupts, ALevelRaisedByTheButtonIsServedOnce) {
 
 TEST(Load, AListingWithErrorsIsRefusedAndALineWithoutBytesTakesNoBreakpoint) {
     playground::Session session;
-    playground::Assembly faulty = playground::assemble("        JMP NOWHERE\n        .END\n", "PROG.ASM");
-    EXPECT_FALSE(session.load(faulty.listing, faulty.start, sim::Model::I8085).empty());
+    // A program that ran before leaves nothing behind: its bytes and its
+    // registers would pass for the faulty source's.
+    load(session, "        .ABS\n        . = 100H\n        MVI A,42H\n        HLT\n        .END\n");
+    ASSERT_EQ(session.run(100), Ending::Halted);
+    ASSERT_EQ(session.machine.cpu.a, 0x42);
+    playground::Assembly faulty = playground::assemble("        JMP NOWHERE\n        .END\n", "BAD.ASM");
+    // The refusal names the listing as the downloads do, at its line: the
+    // count on the sixth (NOWHERE in the symbol table, a blank, JMP, .END, a blank).
+    EXPECT_EQ(session.load(faulty.listing, faulty.listingName, faulty.start, sim::Model::I8085),
+              std::vector<std::string>{"BAD.LST:6: the listing counts 1 line(s) with an error letter: "
+                                       "correct the source and assemble it again"});
     EXPECT_FALSE(session.loaded());
+    EXPECT_EQ(session.machine.peek(0x100), 0);
+    EXPECT_EQ(session.machine.peek(0x101), 0);
+    EXPECT_EQ(session.machine.cpu.a, 0);
+    EXPECT_EQ(session.machine.cpu.pc, 0);
+    EXPECT_FALSE(session.machine.cpu.halted);
 
     load(session, "        .ABS\n        . = 100H\n; nothing here\n        NOP\n        .END\n");
     // Listing lines: the empty line after the (empty) symbol table, .ABS, the

@@ -211,6 +211,8 @@ test('a ROM loaded through the ROM input takes the monitor\'s place; one past th
     writeFileSync(own, Buffer.from(displayRom));
     await (await page.$('#rom-file')).uploadFile(own);
     await page.waitForFunction(() => !document.getElementById('rom-own').hidden);
+    const romName = () => page.$eval('#rom-name', (e) => ({ text: e.textContent, whole: e.scrollWidth <= e.clientWidth }));
+    assert.deepEqual(await romName(), { text: 'SHOW.BIN', whole: true });
     await clickKeys(page, 'RESET');
     await displayShows(page, '1234 56');
     const big = join(folder, 'BIG.BIN');
@@ -221,14 +223,174 @@ test('a ROM loaded through the ROM input takes the monitor\'s place; one past th
       'ROM refused: BIG.BIN: a byte at 1000H lies outside the ROM of board sdk85');
     await clickKeys(page, 'RESET');
     await displayShows(page, '1234 56');
+    assert.deepEqual(await romName(), { text: 'SHOW.BIN', whole: true });
     await page.click('#rom-own');
     await page.waitForFunction(() => document.getElementById('rom-own').hidden);
+    assert.deepEqual(await romName(), { text: 'the board\'s own', whole: true });
     await boardWaits(page, 0.05);
     await clickKeys(page, 'RESET');
     await displayShows(page, '- 80 85');
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+  await page.select('#board', '');
+  await page.waitForFunction(() => document.getElementById('board-panel').hidden);
+});
+
+// The registers follow a board's run as it goes: D is set once, then the
+// program spins, so D can show 77 only from a refresh during the run.
+test('while a board runs, its registers are shown as they change, before any stop', async () => {
+  const { page } = playground;
+  await chooseBoard(page, 'lab');
+  await assembleInPage(page, '        .ABS\n        . = 2000H\nSTART:  MVI D,77H\nSPIN:   JMP SPIN\n        .END START\n');
+  await page.waitForFunction(() => document.getElementById('reg-D').textContent === '77', { timeout: 10_000 });
+  assert.equal(await page.$eval('#stop', (button) => button.disabled), false, 'the run went on');
+  assert.equal(await page.$eval('body', (body) => body.dataset.ending), '');
+  await page.select('#board', '');
+  await page.waitForFunction(() => document.getElementById('board-panel').hidden);
+});
+
+// A board of the test's own, wired unlike the lab: an 8255 at 40H-43H with
+// the switches on port A and the LEDs on port B, ROM 0000H-0FFFH, RAM
+// 8000H-87FFH and nothing elsewhere. 90H is mode 0 with port A in, B and
+// C out. The program writes 55H to RAM, ROM and nowhere, then shows the
+// switches' complement on the LEDs.
+const benchBoard = `name = "bench"
+description = "a bench board: switches on port A, LEDs on port B of an 8255 at 40H"
+clock = 2000000
+
+[[rom]]
+range = [0x0000, 0x0FFF]
+[[ram]]
+range = [0x8000, 0x87FF]
+
+[[chip]]
+part = "8255"
+ports = [0x40, 0x43]
+
+[panel]
+leds = { chip = "8255", port = "B" }
+switches = { chip = "8255", port = "A" }
+`;
+
+const benchProgram = `        .ABS
+        . = 8000H
+START:  LXI SP,8800H    ; 8000
+        MVI A,90H       ; 8003
+        OUT 43H         ; 8005
+        MVI A,55H       ; 8007
+        STA 8100H       ; 8009 RAM
+        STA 0100H       ; 800C ROM
+        STA 9000H       ; 800F nothing
+COPY:   IN 40H          ; 8012
+        CMA             ; 8014
+        OUT 41H         ; 8015
+        JMP COPY        ; 8017
+        .END START
+`;
+
+test('a board file loaded through the page runs a program on its own wiring: LEDs, switches and memory map', async () => {
+  const { page } = playground;
+  const folder = mkdtempSync(join(tmpdir(), 'as85-web-board-file-'));
+  try {
+    const file = join(folder, 'bench.toml');
+    writeFileSync(file, benchBoard);
+    await (await page.$('#board-file')).uploadFile(file);
+    await page.waitForFunction(() => !document.getElementById('board-panel').hidden);
+    assert.equal(await textOf(page, '#board-description'), 'a bench board: switches on port A, LEDs on port B of an 8255 at 40H');
+    assert.equal(await page.$eval('#board-console-choice', (e) => e.hidden), true, 'no terminal to choose');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  await assembleInPage(page, benchProgram);
+  const ledsShow = (text) => page.waitForFunction((expected) => document.getElementById('leds').textContent === expected,
+    { timeout: 10_000 }, text).catch(async () => assert.fail(`LEDs ${await textOf(page, '#leds')}, expected ${text}`));
+  // Open switches read 0: every LED lit. Switches 7 and 0 closed read 81H.
+  await ledsShow('11111111');
+  await page.click('#switch-7');
+  await page.click('#switch-0');
+  await ledsShow('01111110');
+  const cmaLine = await page.$$eval('#listing .line', (lines) => lines.findIndex((l) => /CMA/.test(l.textContent)));
+  await (await page.$$('#listing .line'))[cmaLine].click();
+  await page.waitForFunction(() => document.body.dataset.ending === 'breakpoint');
+  assert.deepEqual([await textOf(page, '#reg-PC'), await textOf(page, '#reg-A')], ['8014', '81']);
+  const byteAt = async (address) => {
+    await page.$eval('#memory-address', (field, value) => { field.value = value; field.dispatchEvent(new Event('change')); }, address);
+    return page.$eval(`#memory td[data-address="${address}"]`, (cell) => cell.textContent);
+  };
+  assert.deepEqual([await byteAt('8100'), await byteAt('0100'), await byteAt('9000')], ['55', '00', 'FF']);
+  await (await page.$$('#listing .line'))[cmaLine].click();
+  await page.select('#board', '');
+  await page.waitForFunction(() => document.getElementById('board-panel').hidden);
+});
+
+// The sdk85's terminal on SID and SOD runs at 110 baud with two stop bits
+// (the command line's --tty). At 3.072 MHz a bit lasts 3072000 / 110 =
+// 27927 T-states; from SIM to SIM a data bit takes 79 + 24 * BITCNT of
+// them (MOV 4, RRC 4, MOV 4, ANI 7, ORI 7, SIM 4, CALL 18, LXI 10, each
+// turn of DELAY 24 and the last 3 fewer, RET 10, DCR 4, JNZ 10), and
+// 79 + 24 * 1160 = 27919, 0.03 % short.
+const saysHi = `BITCNT  = 1160.
+SOE     = 40H                   ; SIM: serial output enable
+SODHI   = 80H                   ; SIM: SOD 1
+        .ABS
+        . = 2000H
+START:  LXI SP,20C0H
+        MVI A,SOE+SODHI         ; the idle line is 1
+        SIM
+        LXI HL,TEXT
+PUTS:   MOV A,M
+        ORA A
+        JZ DONE
+        MOV C,A
+        CALL PUTCH
+        INX HL
+        JMP PUTS
+DONE:   HLT
+PUTCH:  MVI A,SOE               ; the start bit, 0
+        SIM
+        CALL BITDLY
+        MVI B,8
+PBIT:   MOV A,C                 ; the data bits, lowest first
+        RRC
+        MOV C,A
+        ANI SODHI
+        ORI SOE
+        SIM
+        CALL BITDLY
+        DCR B
+        JNZ PBIT
+        MVI A,SOE+SODHI         ; two stop bits, 1
+        SIM
+        CALL BITDLY
+        JMP BITDLY
+BITDLY: LXI DE,BITCNT
+DELAY:  DCX DE
+        MOV A,D
+        ORA E
+        JNZ DELAY
+        RET
+TEXT:   .ASCII "HI"
+        .BYTE 0
+        .END START
+`;
+
+test('sdk85 offers its serial terminal on SID and SOD: a program prints on it at 110 baud', async () => {
+  const { page } = playground;
+  const choiceShown = () => page.$eval('#board-console-choice', (e) => !e.hidden);
+  await chooseBoard(page, 'sdk85');
+  assert.equal(await choiceShown(), true);
+  assert.equal(await page.$eval('#terminal', (e) => e.hidden), true);
+  await page.select('#board-console', 'terminal');
+  await page.waitForFunction(() => !document.getElementById('terminal').hidden);
+  await assembleInPage(page, saysHi);
+  await page.waitForFunction(() => document.getElementById('terminal').textContent === 'HI', { timeout: 10_000 })
+    .catch(async () => assert.fail(JSON.stringify(await textOf(page, '#terminal'))));
+  // The keypad and display stay: RESET runs our monitor, which signs on.
+  await clickKeys(page, 'RESET');
+  await displayShows(page, '- 80 85');
+  await page.select('#board-console', 'keypad');
+  await page.waitForFunction(() => document.getElementById('terminal').hidden);
   await page.select('#board', '');
   await page.waitForFunction(() => document.getElementById('board-panel').hidden);
 });

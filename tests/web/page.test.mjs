@@ -64,6 +64,49 @@ test('the status keeps to one line whatever it says, its whole text in a tooltip
   assert.deepEqual(shown, { title: long, cut: true, header: before });
 });
 
+test('the header keeps to one row at common screen widths, whatever the status says', async () => {
+  const { page } = playground;
+  const long = 'Assembled: ' + 'a status far longer than the header has room for, '.repeat(8);
+  try {
+    for (const width of [1280, 1400, 1920]) {
+      await page.setViewport({ width, height: 1000 });
+      for (const text of ['Ready.', long]) {
+        // The parts whose middle is not at the height of the first's.
+        const offRow = await page.$eval('header', (header, shown) => {
+          document.getElementById('status').textContent = shown;
+          const middle = (e) => { const r = e.getBoundingClientRect(); return r.top + r.height / 2; };
+          const first = middle(header.children[0]);
+          return [...header.children].filter((e) => Math.abs(middle(e) - first) > 3).map((e) => e.id || e.textContent);
+        }, text);
+        assert.deepEqual(offRow, [], `${width} px, status ${text.length} characters`);
+      }
+    }
+  } finally {
+    await page.setViewport({ width: 1400, height: 1000 });
+  }
+});
+
+// A program that ran before (MVI A,42H at 2000H) must not pass for the
+// faulty source's: the page shows no program, the processor as at reset.
+test('a source with errors is not loaded: the refusal names its listing as the downloads do, and no earlier program stays on show', async () => {
+  const { page } = playground;
+  await assembleInPage(page, '        .ABS\n        . = 2000H\nSTART:  MVI A,42H\n        HLT\n        .END START\n', 'GOOD.ASM');
+  await page.waitForFunction(() => document.getElementById('stop-reason').textContent === 'Loaded.');
+  await press(page, 'run');
+  assert.equal(await textOf(page, '#reg-A'), '42');
+  // The count of faulty lines is on the listing's sixth line: NOWHERE in
+  // the symbol table, a blank, JMP, .END, a blank.
+  await assembleInPage(page, '        JMP NOWHERE\n        .END\n', 'BAD.ASM');
+  await page.waitForFunction(() => document.getElementById('stop-reason').textContent.startsWith('Not loaded'));
+  assert.equal(await textOf(page, '#stop-reason'), 'Not loaded: BAD.LST:6: the listing counts 1 line(s) with an '
+    + 'error letter: correct the source and assemble it again');
+  assert.deepEqual([await textOf(page, '#reg-A'), await textOf(page, '#reg-PC')], ['00', '0000']);
+  await page.$eval('#memory-address', (field) => { field.value = '2000'; field.dispatchEvent(new Event('change')); });
+  assert.deepEqual(await page.$$eval('#memory td[data-address="2000"], #memory td[data-address="2001"]',
+    (cells) => cells.map((cell) => cell.textContent)), ['00', '00']);
+  assert.equal(await page.$eval('#run', (button) => button.disabled), true);
+});
+
 test('a file opened in the page is assembled under its name, and the downloads are named as the command line names its outputs', async () => {
   const { page } = playground;
   const folder = mkdtempSync(join(tmpdir(), 'as85-web-open-'));

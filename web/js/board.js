@@ -1,5 +1,6 @@
 // The board around the processor: the selector (none, the built-in boards,
-// a board file of your own), a ROM of your own, the speed, and the run in
+// a board file of your own), the sdk85's serial terminal in place of the
+// panel alone, a ROM of your own, the speed, and the run in
 // real time at the board's clock, a slice of simulated time per animation
 // frame; the panel (kit.js) and the serial terminal redrawn as it runs.
 // The board's rules (memory map, chips, display, keys, timing) are all in
@@ -12,7 +13,10 @@ const boardMenu = document.getElementById('board');
 const boardFile = document.getElementById('board-file');
 const romFile = document.getElementById('rom-file');
 const romOwn = document.getElementById('rom-own');
+const romName = document.getElementById('rom-name');
 const speed = document.getElementById('speed');
+const consoleChoice = document.getElementById('board-console-choice');
+const consoleMenu = document.getElementById('board-console');
 const boardPanel = document.getElementById('board-panel');
 const description = document.getElementById('board-description');
 const boardTime = document.getElementById('board-time');
@@ -74,6 +78,7 @@ function frame() {
 // assembled, and runs it.
 async function placeBoard(nameOrText) {
   await stopRun();
+  wasm.setBoardTerminal(consoleMenu.value === 'terminal');
   const refusal = wasm.chooseBoard(nameOrText);
   if (refusal !== '') {
     stopReason.textContent = `Board refused: ${refusal}`;
@@ -87,6 +92,7 @@ async function placeBoard(nameOrText) {
   model.disabled = !!parts.name;
   if (parts.name) model.value = '8085';
   description.textContent = parts.description ?? '';
+  consoleChoice.hidden = !parts.terminalChoice;
   terminal.hidden = !parts.console;
   terminal.textContent = '';
   typed.length = 0;
@@ -115,6 +121,12 @@ async function chooseRom() {
   if (parts.name) await placeBoard(boardText);
   romOwn.hidden = false;
   romOwn.title = `Takes ${file.name} out: the board's own ROM again`;
+  showRomName(file.name);
+}
+
+function showRomName(name) {
+  romName.textContent = name;
+  romName.title = name;
 }
 
 export function initBoard() {
@@ -131,11 +143,13 @@ export function initBoard() {
     boardFile.value = '';
     if (file) await placeBoard(await file.text());
   });
+  consoleMenu.addEventListener('change', () => placeBoard(boardText));
   romFile.addEventListener('change', chooseRom);
   romOwn.addEventListener('click', async () => {
     wasm.loadRom(new Uint8Array(), '');
     if (parts.name) await placeBoard(boardText);
     romOwn.hidden = true;
+    showRomName('the board\'s own');
   });
   // A program assembled on a board starts at once, as a kit switched on does.
   // One that cannot be loaded leaves the board starting at reset.

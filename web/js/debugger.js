@@ -40,6 +40,10 @@ let loaded = false;
 // T-states each slice takes, once their time has come; the run goes on
 // until Stop or a breakpoint (a HLT waits for the board's chips and keys).
 let pacer = null;
+// While a board runs, its registers and stack are shown this often (ms): a
+// redraw each frame would take time from the board's real time for more
+// than the eye can follow.
+const liveEvery = 250;
 
 const sourceLineOf = (fileLine) => sourceLines[fileLine - 1] ?? 0;
 
@@ -94,6 +98,7 @@ async function runFor(start) {
     clearLogs();
   }
   const limit = runLimit();
+  let shownAt = performance.now();
   let spent = 0;
   let ending = 'budget';
   while (pacer || spent < limit) {
@@ -105,8 +110,17 @@ async function runFor(start) {
     spent += wasm.machineState().tStates - before;
     if (ending !== 'budget' && !(pacer && ending === 'halted')) break;
     showPorts(wasm.machineState());
-    // A board runs on for minutes: its T-states are shown as they pass.
-    if (pacer) cycles.textContent = String(wasm.machineState().tStates);
+    // A board runs on for minutes: its T-states are shown as they pass,
+    // its registers and stack a few times a second.
+    if (pacer) {
+      const state = wasm.machineState();
+      cycles.textContent = String(state.tStates);
+      if (performance.now() - shownAt >= liveEvery) {
+        shownAt = performance.now();
+        showRegisters(state, false);
+        showStack();
+      }
+    }
     if (!pacer) await new Promise((resume) => setTimeout(resume, 0));
     if (stopPressed) {
       ending = 'stopped';
@@ -192,7 +206,7 @@ function programAssembled(event) {
   // The memory view starts where the program does.
   if (refusal === '') document.getElementById('memory-address').value = hex(wasm.machineState().PC, 4);
   refresh(false, undefined);
-  stopReason.textContent = refusal === '' ? 'Loaded.' : 'Not loaded: ' + refusal;
+  stopReason.textContent = refusal === '' ? 'Loaded.' : 'Not loaded: ' + refusal.trim();
 }
 
 // The board's side (board.js): its pacer, or null for none; a run from the

@@ -81,7 +81,7 @@ export function takeEvents() {
 // The boards: a built-in board's name or a board file's text ('' for the
 // processor alone); each returns why it refused, '' when it did not.
 export const chooseBoard = (nameOrText) => call('pg_board', 'string', ['string'], [nameOrText]);
-// { name, description, clockHz, display, digits, keys, leds, switches, console }, {} with no board.
+// { name, description, clockHz, display, digits, keys, leds, switches, console, terminalChoice }, {} with no board.
 export const boardParts = () => JSON.parse(call('pg_board_parts', 'string', [], []));
 // A ROM image's bytes (a Uint8Array; empty for the board's own ROM again).
 export const loadRom = (bytes, name) => call('pg_rom', 'string', ['array', 'number', 'string'], [bytes, bytes.length, name]);
@@ -89,4 +89,6 @@ export const loadRom = (bytes, name) => call('pg_rom', 'string', ['array', 'numb
 export const panel = () => JSON.parse(call('pg_panel', 'string', [], []));
 export const boardKey = (name, down) => call('pg_key', 'number', ['string', 'number'], [name, down ? 1 : 0]) === 1;
 export const typeCharacter = (code) => call('pg_type', null, ['number'], [code]);
+// The serial terminal a board offers (terminalChoice) wired or not, from the next chooseBoard.
+export const setBoardTerminal = (on) => call('pg_board_terminal', null, ['number'], [on ? 1 : 0]);
 export const setSwitches = (levels) => call('pg_set_switches', null, ['number'], [levels]);

@@ -15,9 +15,13 @@ const ie = document.getElementById('ie');
 const masks = document.getElementById('masks');
 const logLimit = 200;
 
-function append(log, line) {
-  const lines = (log.textContent + line + '\n').split('\n');
-  log.textContent = lines.slice(Math.max(0, lines.length - logLimit - 1)).join('\n');
+// A slice's lines are added at once: a program that writes a port in a
+// tight loop on a board makes thousands a frame, and a redraw for each
+// would stall the page.
+function append(log, added) {
+  if (added.length === 0) return;
+  const lines = log.textContent.split('\n').slice(0, -1).concat(added);
+  log.textContent = lines.slice(-logLimit).join('\n') + '\n';
   log.scrollTop = log.scrollHeight;
 }
 
@@ -75,10 +79,14 @@ export function initPorts(afterInterrupt) {
 
 export function showPorts(state) {
   showInputs();
+  const sodLines = [];
+  const outLines = [];
   for (const { tStates, port, value } of takeEvents()) {
-    if (port < 0) append(sodLog, `${tStates}: SOD ${value}`);
-    else append(outputLog, `${tStates}: OUT ${hex(port, 2)}H ${hex(value, 2)}H`);
+    if (port < 0) sodLines.push(`${tStates}: SOD ${value}`);
+    else outLines.push(`${tStates}: OUT ${hex(port, 2)}H ${hex(value, 2)}H`);
   }
+  append(sodLog, sodLines);
+  append(outputLog, outLines);
   sod.textContent = String(state.sod);
   ie.textContent = String(state.ie);
   masks.textContent = hex(state.masks, 1);

@@ -71,6 +71,8 @@ export function showRegisters(state, highlight) {
   const before = highlight ? shown : null;
   for (const [id, text, changed] of texts(state, before)) {
     const element = document.getElementById(id);
+    // A register the user is changing keeps the field, as a board's run goes on.
+    if (element.querySelector('input')) continue;
     element.textContent = text;
     element.classList.toggle('changed', changed);
   }
