@@ -209,9 +209,12 @@ struct LineBreakpoint {
     int id;
     std::size_t line;
 };
+// Its address is read when it is set and again when a restart loads a
+// program, not at every change of the others: `$` is the PC of that moment.
 struct FunctionBreakpoint {
     int id;
     std::string name;
+    std::optional<std::uint16_t> address;
 };
 
 class Adapter {
@@ -596,6 +599,7 @@ Json Adapter::restart(const Json& arguments) {
     }
     program_ = std::move(plan.program);
     programPathKey_ = samePathKey(program_->shownPath);
+    for (FunctionBreakpoint& breakpoint : functionBreakpoints_) breakpoint.address = functionAddress(breakpoint.name);
     applyBreakpoints();
     const auto changed = [this](Json breakpoint) {
         afterResponse_.push_back({{"type", "event"}, {"event", "breakpoint"},
@@ -656,7 +660,7 @@ void Adapter::applyBreakpoints() {
         }
     }
     for (const FunctionBreakpoint& breakpoint : functionBreakpoints_) {
-        if (std::optional<std::uint16_t> address = functionAddress(breakpoint.name)) breakpoints.set(*address);
+        if (breakpoint.address) breakpoints.set(*breakpoint.address);
     }
     for (std::uint16_t address : instructionBreakpoints_) breakpoints.set(address);
 }
@@ -689,7 +693,7 @@ Json Adapter::lineAnswer(const std::string& pathKey, const LineBreakpoint& wante
 
 Json Adapter::functionAnswer(const FunctionBreakpoint& wanted) const {
     Json answer = {{"id", wanted.id}, {"verified", false}};
-    if (std::optional<std::uint16_t> address = functionAddress(wanted.name)) {
+    if (const std::optional<std::uint16_t> address = wanted.address) {
         answer["verified"] = true;
         answer["instructionReference"] = memoryReference(*address);
         if (std::optional<std::size_t> line = program_->map.lineAt(*address)) {
@@ -722,7 +726,8 @@ Json Adapter::setFunctionBreakpoints(const Json& arguments) {
     functionBreakpoints_.clear();
     Json answers = Json::array();
     for (const Json& breakpoint : arguments.at("breakpoints")) {
-        functionBreakpoints_.push_back({nextBreakpointId_++, breakpoint.at("name").get<std::string>()});
+        const std::string name = breakpoint.at("name").get<std::string>();
+        functionBreakpoints_.push_back({nextBreakpointId_++, name, functionAddress(name)});
         answers.push_back(functionAnswer(functionBreakpoints_.back()));
     }
     applyBreakpoints();

@@ -175,4 +175,35 @@ TEST(DebugAdapter, ARestartLoadsTheProgramAgainWithItsBreakpointsAndTheArguments
     EXPECT_NE(responses[14].value("message", "").find("ended"), std::string::npos) << responses[14];
 }
 
+// "$" in a function breakpoint is the PC when it was set: setting line
+// breakpoints later, with the PC elsewhere, does not move it there.
+TEST(DebugAdapter, AFunctionBreakpointAtTheCurrentAddressStaysWhereItWasSet) {
+    const std::string program = simtest::fileWith(
+        "        .ABS\n        . = 2000H\nSTART:  MVI A,3\nLOOP:   DCR A\n        JNZ LOOP\n        HLT\n"
+        "        .END START\n",
+        "DOLLAR.ASM");
+    const auto request = [](const char* command, const Json& arguments = Json::object()) {
+        return Json{{"command", command}, {"arguments", arguments}};
+    };
+    const std::vector<Json> messages = serveInTurn(
+        {request("initialize"), request("launch", {{"program", program}, {"stopOnEntry", true}}),
+         request("configurationDone"), request("setFunctionBreakpoints", {{"breakpoints", {{{"name", "$"}}}}}),
+         request("next", {{"threadId", 1}}),
+         request("setBreakpoints", {{"source", {{"path", program}}}, {"breakpoints", {{{"line", 6}}}}}),
+         request("continue", {{"threadId", 1}}), request("variables", {{"variablesReference", 1}})},
+        4);
+    std::map<int, Json> responses;
+    for (const Json& m : messages) {
+        if (m["type"] == "response") responses[m["request_seq"].get<int>()] = m;
+    }
+    EXPECT_EQ(responses[4]["body"]["breakpoints"][0]["instructionReference"], "0x2000");
+    std::string pc = "none";
+    for (const Json& variable : responses[8]["body"]["variables"]) {
+        if (variable["name"] == "PC") pc = variable["value"].get<std::string>();
+    }
+    // MVI A,3 is two bytes and DCR A one: the loop at 2002H runs three times
+    // to the HLT at 2006H, never stopping at 2002H where the step left it.
+    EXPECT_EQ(pc, "2006");
+}
+
 }  // namespace
