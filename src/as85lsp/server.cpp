@@ -528,6 +528,9 @@ struct Inbox {
 }  // namespace
 
 int runServer(std::istream& in, std::ostream& out, Dialect dialect, std::chrono::milliseconds debounce) {
+    // Standard input comes tied to standard output: every read would flush
+    // the output from the reader's thread, racing the replies written here.
+    in.tie(nullptr);
     auto inbox = std::make_shared<Inbox>();
     std::thread reader([inbox, &in] {
         for (;;) {

@@ -1240,6 +1240,9 @@ void Adapter::finish() {
 }  // namespace
 
 int serveDebugAdapter(std::istream& in, std::ostream& out) {
+    // Standard input comes tied to standard output: every read would flush
+    // the output from the reader's thread, racing the replies written here.
+    in.tie(nullptr);
     auto inbox = std::make_shared<Inbox>();
     std::thread reader([inbox, &in] {
         for (bool end = false; !end;) {

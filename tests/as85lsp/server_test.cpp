@@ -10,6 +10,7 @@
 
 #include "as85lsp/command_line.h"
 #include "protocol/framing.h"
+#include "support/writer_threads.h"
 
 namespace {
 
@@ -400,6 +401,20 @@ TEST(RunServer, EndsWhenTheClientVanishesMidMessage) {
     EXPECT_EQ(codes, (std::vector<int>{0, -32700, -32602}));
 }
 
+
+// The reader thread must not touch the output: std::cin comes tied to
+// std::cout, and a read that flushes it races the replies being written.
+TEST(RunServer, OnlyTheServingThreadWritesWhenTheInputIsTiedToTheOutput) {
+    std::istringstream in(protocol::frameMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+                          protocol::frameMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
+                          protocol::frameMessage(R"({"jsonrpc":"2.0","method":"exit"})"));
+    as85test::WriterThreads written;
+    std::ostream out(&written);
+    in.tie(&out);
+    EXPECT_EQ(as85lsp::runServer(in, out), 0);
+    EXPECT_EQ(written.threads(), std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_NE(written.str().find(R"("id":2)"), std::string::npos);
+}
 }  // namespace
 
 namespace {

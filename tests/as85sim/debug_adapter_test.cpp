@@ -14,6 +14,7 @@
 #include "as85sim/debug_adapter.h"
 #include "fixture.h"
 #include "protocol/framing.h"
+#include "support/writer_threads.h"
 
 namespace {
 
@@ -92,6 +93,18 @@ TEST(DebugAdapter, EachMessageItCannotServeGetsAnErrorResponse) {
         EXPECT_NE(messages[0]["message"].get<std::string>().find(c.said), std::string::npos)
             << c.what << ": " << messages[0]["message"];
     }
+}
+
+// The reader thread must not touch the output: std::cin comes tied to
+// std::cout, and a read that flushes it races the messages being written.
+TEST(DebugAdapter, OnlyTheServingThreadWritesWhenTheInputIsTiedToTheOutput) {
+    std::istringstream in(request(1, "initialize") + request(2, "disconnect"));
+    as85test::WriterThreads written;
+    std::ostream out(&written);
+    in.tie(&out);
+    EXPECT_EQ(as85sim::serveDebugAdapter(in, out), 0);
+    EXPECT_EQ(written.threads(), std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_NE(written.str().find(R"("request_seq":2)"), std::string::npos);
 }
 
 // LXI SP,2100H at 2000H, then MVI A,5 and HLT; SOMEWHERE is 2003H.
