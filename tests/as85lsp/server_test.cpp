@@ -401,7 +401,6 @@ TEST(RunServer, EndsWhenTheClientVanishesMidMessage) {
     EXPECT_EQ(codes, (std::vector<int>{0, -32700, -32602}));
 }
 
-
 // The reader thread must not touch the output: std::cin comes tied to
 // std::cout, and a read that flushes it races the replies being written.
 TEST(RunServer, OnlyTheServingThreadWritesWhenTheInputIsTiedToTheOutput) {
@@ -415,6 +414,7 @@ TEST(RunServer, OnlyTheServingThreadWritesWhenTheInputIsTiedToTheOutput) {
     EXPECT_EQ(written.threads(), std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_NE(written.str().find(R"("id":2)"), std::string::npos);
 }
+
 }  // namespace
 
 namespace {

@@ -1,8 +1,8 @@
 // An output buffer that notes which threads wrote to it or flushed it, for
 // servers that read their input on a thread of their own: a standard input
 // tied to the output (as std::cin is to std::cout) flushes the output on
-// every read, and a flush from the reader racing the writer sends bytes
-// twice or not at all.
+// every read, and a flush from the reader racing the writer can send the
+// same bytes twice.
 #pragma once
 
 #include <mutex>
