@@ -237,13 +237,30 @@ test('a ROM loaded through the ROM input takes the monitor\'s place; one past th
   await page.waitForFunction(() => document.getElementById('board-panel').hidden);
 });
 
-// The registers follow a board's run as it goes: D is set once, then the
-// program spins, so D can show 77 only from a refresh during the run.
-test('while a board runs, its registers are shown as they change, before any stop', async () => {
+// The registers and memory follow a board's run as it goes: D and the byte
+// at 2050H are set once, then the program spins, so they can show 77 only
+// from a refresh during the run. A byte being changed meanwhile keeps its
+// field and what was typed in it.
+test('while a board runs, its registers and memory are shown as they change, before any stop', async () => {
   const { page } = playground;
   await chooseBoard(page, 'lab');
-  await assembleInPage(page, '        .ABS\n        . = 2000H\nSTART:  MVI D,77H\nSPIN:   JMP SPIN\n        .END START\n');
+  await page.select('#memory-follow', 'address');
+  // A load shows the memory around the start, 1FF0H-206FH.
+  await assembleInPage(page, '        .ABS\n        . = 2000H\nSTART:  MVI D,77H\n        MVI A,77H\n        STA 2050H\n' +
+    'SPIN:   JMP SPIN\n        .END START\n');
   await page.waitForFunction(() => document.getElementById('reg-D').textContent === '77', { timeout: 10_000 });
+  await page.waitForFunction(() => document.querySelector('#memory td[data-address="2050"]')?.textContent === '77',
+    { timeout: 10_000 });
+  // Clicked from inside the page: a cell found first and clicked after may
+  // already have been redrawn.
+  await page.$eval('#memory td[data-address="2051"]', (cell) => cell.click());
+  await page.keyboard.type('5');
+  await new Promise((resume) => setTimeout(resume, 800));
+  assert.equal(await page.$eval('#memory td[data-address="2051"] input', (field) => field.value), '5',
+    'three refreshes later the field is still there');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('#memory input'));
+  assert.equal(await page.$eval('#memory td[data-address="2051"]', (cell) => cell.textContent), '00');
   assert.equal(await page.$eval('#stop', (button) => button.disabled), false, 'the run went on');
   assert.equal(await page.$eval('body', (body) => body.dataset.ending), '');
   await page.select('#board', '');

@@ -9,7 +9,7 @@ import { hex } from './hex.js';
 import { clearMarks, markLine, onListingLineClick, scrollToLine } from './listing.js';
 import { breakpointLines, markCurrentLine, setBreakpointLines } from './editor.js';
 import { initRegisters, showRegisters } from './registers.js';
-import { initMemory, showMemory } from './memory.js';
+import { followMemory, initMemory, showMemory } from './memory.js';
 import { showStack } from './stack.js';
 import { clearLogs, initPorts, showPorts } from './ports.js';
 
@@ -40,8 +40,8 @@ let loaded = false;
 // T-states each slice takes, once their time has come; the run goes on
 // until Stop or a breakpoint (a HLT waits for the board's chips and keys).
 let pacer = null;
-// While a board runs, its registers and stack are shown this often (ms): a
-// redraw each frame would take time from the board's real time for more
+// While a board runs, its registers, stack and memory are shown this often
+// (ms): a redraw each frame would take time from the board's real time for more
 // than the eye can follow.
 const liveEvery = 250;
 
@@ -111,7 +111,7 @@ async function runFor(start) {
     if (ending !== 'budget' && !(pacer && ending === 'halted')) break;
     showPorts(wasm.machineState());
     // A board runs on for minutes: its T-states are shown as they pass,
-    // its registers and stack a few times a second.
+    // its registers, stack and memory a few times a second.
     if (pacer) {
       const state = wasm.machineState();
       cycles.textContent = String(state.tStates);
@@ -119,6 +119,7 @@ async function runFor(start) {
         shownAt = performance.now();
         showRegisters(state, false);
         showStack();
+        followMemory(state);
       }
     }
     if (!pacer) await new Promise((resume) => setTimeout(resume, 0));

@@ -10,6 +10,7 @@ const addressField = document.getElementById('memory-address');
 const rows = 8;
 let lastState = null;
 let onEdit = () => {};
+let editing = false;
 
 function followed(state) {
   if (follow.value === 'HL' && state) return (state.H << 8) | state.L;
@@ -22,12 +23,14 @@ function edit(cell, address) {
   field.value = cell.textContent;
   field.setAttribute('aria-label', 'byte at ' + hex(address, 4));
   cell.replaceChildren(field);
+  editing = true;
   field.focus();
   field.select();
   let done = false;
   const close = (keep) => {
     if (done) return;
     done = true;
+    editing = false;
     const value = readNumber(field.value, 0xFF);
     if (keep && value !== null) poke(address, value);
     showMemory(lastState);
@@ -79,6 +82,12 @@ export function showMemory(state) {
     lines.push(tr);
   }
   table.replaceChildren(...lines);
+}
+
+// While a board runs, the view follows it, except while a byte is being
+// changed: a redraw would throw away what the user is typing.
+export function followMemory(state) {
+  if (!editing) showMemory(state);
 }
 
 export function initMemory(whenEdited) {
