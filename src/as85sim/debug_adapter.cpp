@@ -33,6 +33,7 @@
 #include "boards/board_file.h"
 #include "boards/panel.h"
 #include "platform/command_line.h"
+#include "platform/files.h"
 #include "protocol/framing.h"
 #include "sim/opcodes.h"
 
@@ -403,6 +404,11 @@ void Adapter::handle(const protocol::ReadResult& message) {
     } catch (const CheckError& error) {
         response["message"] = error.what();
     } catch (const LoadError& error) {
+        response["message"] = error.what();
+        output("stderr", std::string(error.what()) + "\n");
+    } catch (const platform::FileException& error) {
+        // A board file or ROM image the launch names that cannot be read: the
+        // launch is refused as one whose program cannot be.
         response["message"] = error.what();
         output("stderr", std::string(error.what()) + "\n");
     } catch (const platform::UsageError& error) {

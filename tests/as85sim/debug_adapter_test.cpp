@@ -83,6 +83,10 @@ TEST(DebugAdapter, EachMessageItCannotServeGetsAnErrorResponse) {
         {"program a number", request(7, "launch", {{"program", 7}}), 7, "malformed request"},
         {"no such file", request(8, "launch", {{"program", "/nonexistent/PROG.LST"}}), 8, "/nonexistent/PROG.LST"},
         {"cpu", request(9, "launch", {{"program", "PROG.LST"}, {"cpu", "Z80"}}), 9, "8085 or 8080"},
+        {"no such board file", request(10, "launch", {{"board", "/nonexistent/bench.toml"}}), 10,
+         "cannot open /nonexistent/bench.toml"},
+        {"no such ROM", request(11, "launch", {{"board", "sdk85"}, {"rom", "/nonexistent/MONITOR.BIN"}}), 11,
+         "cannot open /nonexistent/MONITOR.BIN"},
     };
     for (const Case& c : cases) {
         std::vector<Json> messages = serve(c.input);
