@@ -102,9 +102,13 @@ export WINEPREFIX=$win_build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscore
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
-wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot -i >"$win_build/wineboot.log" 2>&1 || { echo "FAIL: wineboot -i; see $win_build/wineboot.log"; exit 1; }
+# wineboot returns while the services it started still set the prefix up
+# (seconds of it on a new prefix): the cases start once all of that has
+# ended and the server with it.
+wineserver -w
+wineserver -p
 note "Wine prefix ready"
 drive_c=$WINEPREFIX/drive_c
 
@@ -122,9 +126,21 @@ run() {
   else
     (cd "$folder" && wine "$unpacked/$program.exe" "$@") \
       >"$folder.stdout" 2>"$folder.stderr" <"${feed:-/dev/null}" || status=$?
+    # Wine has once, in some thousands of runs, ended a program before its first
+    # byte of output, with status 1 and not a word on standard error; every
+    # program of the set writes something on every path. Such a run is
+    # repeated once, and said so at the end: a program that really ends that
+    # way does so again, and fails the comparison.
+    if [ "$status" -ne 0 ] && [ ! -s "$folder.stdout" ] && [ ! -s "$folder.stderr" ]; then
+      wine_repeats+=("$(basename "$(dirname "$folder")") (status $status)")
+      status=0
+      (cd "$folder" && wine "$unpacked/$program.exe" "$@") \
+        >"$folder.stdout" 2>"$folder.stderr" <"${feed:-/dev/null}" || status=$?
+    fi
   fi
   echo "$status" >"$folder.status"
 }
+wine_repeats=()
 
 # same CASE: the two sides of CASE left the same console text, status and
 # files.
@@ -363,6 +379,9 @@ cmp -s "$installed/multiply.HEX" "$work/example-multiply/linux/multiply.HEX" || 
 cmp -s "$installed/multiply.IHX" "$work/as85lst-ihex/linux/multiply.IHX" || fail "doc/windows.md's cmd.exe commands: multiply.IHX"
 note "doc/windows.md: the cmd.exe commands work"
 
+if [ ${#wine_repeats[@]} -gt 0 ]; then
+  echo "Run again, as Wine ended them with no output at all: ${wine_repeats[*]}"
+fi
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; the cases are in $work"
   exit 1
