@@ -336,6 +336,12 @@ void Converter::expandInto(std::vector<SourceLine>& lines, const std::vector<Sou
 
 void Converter::pushFrame(std::vector<SourceLine> lines) {
     if (frames_.size() >= MaxMacroNesting) {
+        // A macro that calls itself with no way out: the rest of its
+        // expansion would only repeat this refusal, up to the limit on
+        // generated lines, so the whole expansion ends here and the walk goes
+        // on after the outermost call.
+        conditions_.resize(frames_.front().conditions);
+        frames_.clear();
         throw Refusal("macro calls nest deeper than " + std::to_string(MaxMacroNesting));
     }
     frames_.push_back({std::move(lines), 0, conditions_.size()});

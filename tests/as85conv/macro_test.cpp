@@ -139,6 +139,19 @@ TEST(Macros, RefusalsNameTheSourceLineAndTheMacro) {
     }
 }
 
+// A macro calling itself twice would double its refusals at each level;
+// the first over-deep call ends the whole expansion instead (the IFs it
+// opened with it), and the lines after the outermost call are read as usual.
+TEST(Macros, RunawayRecursionIsRefusedOnceAndTheSourceGoesOn) {
+    as85conv::Conversion result =
+        convert("TWICE\tMACRO\n\tIF\t1\n\tTWICE\n\tTWICE\n\tENDIF\n\tENDM\n\tTWICE\n\tLDIR\n", Dialect::Intel);
+    ASSERT_EQ(result.refused.size(), 2u);
+    EXPECT_EQ(result.refused[0].line, 3u);
+    EXPECT_NE(result.refused[0].reason.find("macro calls nest deeper than 32"), std::string::npos) << result.refused[0].reason;
+    EXPECT_EQ(result.refused[1].line, 8u);
+    EXPECT_NE(result.refused[1].reason.find("'LDIR' is not an instruction"), std::string::npos) << result.refused[1].reason;
+}
+
 }  // namespace
 
 namespace {
