@@ -43,6 +43,11 @@ std::vector<Json> serve(const std::string& input) {
     return messages;
 }
 
+// A request for serveInTurn, which numbers them.
+Json unnumbered(const char* command, const Json& arguments = Json::object()) {
+    return Json{{"command", command}, {"arguments", arguments}};
+}
+
 // The same, with each request served in turn and a run going on between
 // two of them for at most `slices` of its slices, as if the client waited.
 std::vector<Json> serveInTurn(const std::vector<Json>& requests, int slices) {
@@ -153,19 +158,16 @@ TEST(DebugAdapter, ARestartLoadsTheProgramAgainWithItsBreakpointsAndTheArguments
         "        .ABS\n        . = 2000H\nSTART:  LXI SP,2100H\n        MVI A,5\n        CALL DOUBLE\n"
         "        MOV B,A\n        HLT\nDOUBLE: ADD A\n        RET\n        .END START\n",
         "RESTART.ASM");
-    const auto request = [](const char* command, const Json& arguments = Json::object()) {
-        return Json{{"command", command}, {"arguments", arguments}};
-    };
     const Json on8080 = {{"arguments", {{"program", program}, {"cpu", "8080"}}}};
     const std::vector<Json> messages = serveInTurn(
-        {request("initialize"), request("launch", {{"program", program}, {"stopOnEntry", true}}),
-         request("setBreakpoints", {{"source", {{"path", program}}}, {"breakpoints", {{{"line", 6}}}}}),
-         request("configurationDone"), request("continue", {{"threadId", 1}}), request("restart", on8080),
-         request("variables", {{"variablesReference", 3}}),
-         request("restart", {{"arguments", {{"program", program}, {"cpu", "Z80"}}}}),
-         request("variables", {{"variablesReference", 1}}), request("restart"),
-         request("variables", {{"variablesReference", 3}}), request("continue", {{"threadId", 1}}),
-         request("continue", {{"threadId", 1}}), request("restart")},
+        {unnumbered("initialize"), unnumbered("launch", {{"program", program}, {"stopOnEntry", true}}),
+         unnumbered("setBreakpoints", {{"source", {{"path", program}}}, {"breakpoints", {{{"line", 6}}}}}),
+         unnumbered("configurationDone"), unnumbered("continue", {{"threadId", 1}}), unnumbered("restart", on8080),
+         unnumbered("variables", {{"variablesReference", 3}}),
+         unnumbered("restart", {{"arguments", {{"program", program}, {"cpu", "Z80"}}}}),
+         unnumbered("variables", {{"variablesReference", 1}}), unnumbered("restart"),
+         unnumbered("variables", {{"variablesReference", 3}}), unnumbered("continue", {{"threadId", 1}}),
+         unnumbered("continue", {{"threadId", 1}}), unnumbered("restart")},
         4);
     std::map<int, Json> responses;
     std::vector<std::string> events;  // stops by their reason, and the other events but output
@@ -199,15 +201,12 @@ TEST(DebugAdapter, AFunctionBreakpointAtTheCurrentAddressStaysWhereItWasSet) {
         "        .ABS\n        . = 2000H\nSTART:  MVI A,3\nLOOP:   DCR A\n        JNZ LOOP\n        HLT\n"
         "        .END START\n",
         "DOLLAR.ASM");
-    const auto request = [](const char* command, const Json& arguments = Json::object()) {
-        return Json{{"command", command}, {"arguments", arguments}};
-    };
     const std::vector<Json> messages = serveInTurn(
-        {request("initialize"), request("launch", {{"program", program}, {"stopOnEntry", true}}),
-         request("configurationDone"), request("setFunctionBreakpoints", {{"breakpoints", {{{"name", "$"}}}}}),
-         request("next", {{"threadId", 1}}),
-         request("setBreakpoints", {{"source", {{"path", program}}}, {"breakpoints", {{{"line", 6}}}}}),
-         request("continue", {{"threadId", 1}}), request("variables", {{"variablesReference", 1}})},
+        {unnumbered("initialize"), unnumbered("launch", {{"program", program}, {"stopOnEntry", true}}),
+         unnumbered("configurationDone"), unnumbered("setFunctionBreakpoints", {{"breakpoints", {{{"name", "$"}}}}}),
+         unnumbered("next", {{"threadId", 1}}),
+         unnumbered("setBreakpoints", {{"source", {{"path", program}}}, {"breakpoints", {{{"line", 6}}}}}),
+         unnumbered("continue", {{"threadId", 1}}), unnumbered("variables", {{"variablesReference", 1}})},
         4);
     std::map<int, Json> responses;
     for (const Json& m : messages) {
