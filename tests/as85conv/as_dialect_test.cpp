@@ -15,7 +15,7 @@ namespace {
 using as85conv::convert;
 using as85conv::Dialect;
 
-using as85convtest::Case;
+using as85convtest::ConversionCase;
 using as85convtest::check;
 
 // Each expression is a DW item after the label LBL at 1234H, so that a name
@@ -80,7 +80,7 @@ TEST(AsDialect, OperatorsBindByTheDialectsOwnRanks) {
 }
 
 TEST(AsDialect, LinesAreWrittenInThisDialect) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         // Its listing and processor words become comments.
         {"\tcpu\t8085\n\tpage\t0\n\trelaxed\ton\n", ";\tcpu\t8085\n;\tpage\t0\n;\trelaxed\ton\n"},
         // A name in column 1 is a label, whatever word it is.
@@ -107,7 +107,7 @@ TEST(AsDialect, LinesAreWrittenInThisDialect) {
         // '&' in a macro body is AS's AND, not a joint.
         {"m\tmacro\tx\n\tdb\tx&1\n\tendm\n\tm\t3\n", ";m\tmacro\tx\n;\tdb\tx&1\n;\tendm\n;\tm\t3\n\t.BYTE\t1\t; line 2, M on line 4\n"},
     };
-    for (Case c : cases) {
+    for (ConversionCase c : cases) {
         c.dialect = Dialect::As;
         check(c);
     }

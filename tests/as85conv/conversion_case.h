@@ -8,14 +8,14 @@
 
 namespace as85convtest {
 
-struct Case {
+struct ConversionCase {
     const char* source;
     const char* expected;
     as85conv::Dialect dialect = as85conv::Dialect::Intel;
 };
 
 // The source converts without a refusal, to exactly the expected text.
-inline void check(const Case& c) {
+inline void check(const ConversionCase& c) {
     as85conv::Conversion result = as85conv::convert(c.source, c.dialect);
     ASSERT_TRUE(result.refused.empty()) << c.source << "refused on line " << result.refused[0].line << ": "
                                         << result.refused[0].reason;

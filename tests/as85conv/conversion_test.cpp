@@ -14,11 +14,11 @@ namespace {
 using as85conv::convert;
 using as85conv::Dialect;
 
-using as85convtest::Case;
+using as85convtest::ConversionCase;
 using as85convtest::check;
 
 TEST(Directives, BecomeAssignmentsAndDataDirectives) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"\tORG\t100H\n", "\t. = 100H\n"},
         {"START:\tDS\t10\n", "START:\t. = . + 10.\n"},
         {"BUF\tDS\t2*3\n", "BUF:\t. = . + 2*3\n"},
@@ -40,11 +40,11 @@ TEST(Directives, BecomeAssignmentsAndDataDirectives) {
         {"\tTITLE\t'x'\n", ";\tTITLE\t'x'\n"},
         {"$MOD85\n\tNOP\n", ";$MOD85\n\tNOP\n"},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Operands, RegisterPairsAndNumbersAreWrittenAsHere) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"\tPUSH\tPSW\n\tPOP\tB\n", "\tPUSH\tAF\n\tPOP\tBC\n"},
         {"\tlxi\tsp,0\n\tdad\th\n\tLDAX\tD\n", "\tlxi\tsp,0\n\tdad\thl\n\tLDAX\tDE\n"},
         // Intel's register values may stand for the registers.
@@ -61,11 +61,11 @@ TEST(Operands, RegisterPairsAndNumbersAreWrittenAsHere) {
         {"\tNOP\r\n\tRET\r\n", "\tNOP\r\n\tRET\r\n"},
         {"\tNOP\f\n", "\tNOP\f\n"},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Operators, AreRewrittenExactlyOrFolded) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"X:\tMVI\tA,HIGH X\n", "X:\tMVI\tA,H(X)\n"},
         {"X:\tMVI\tA,LOW X\n", "X:\tMVI\tA,L(X)\n"},
         // HIGH binds tighter than +, and its own parentheses are not doubled.
@@ -102,49 +102,49 @@ TEST(Operators, AreRewrittenExactlyOrFolded) {
         // as85 flags 8000H-2 as an overflow; its value is written instead.
         {"\tLXI\tH,8000H-2\n\tLXI\tD,0FFFFH-1\n", "\tLXI\tHL,7FFEH\n\tLXI\tDE,0FFFFH-1\n"},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Labels, GetTheirColonAndEquatesReferringForwardAreFolded) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"LOOP\tJMP\tLOOP\n", "LOOP:\tJMP\tLOOP\n"},
         {"HERE\n\tJMP\tHERE\n", "HERE:\n\tJMP\tHERE\n", Dialect::Cpm},
         // as85's first pass would give E a value from a label it does not know yet.
         {"\tLXI\tH,EN\nEN\tEQU\tL1+1\nL1:\tNOP\n", "\tLXI\tHL,EN\nEN\t=\t4\nL1:\tNOP\n"},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Names, ThatReadOtherwiseHereAreRenamedWithTheMappingOnTheFirstLine) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"HL:\tNOP\n\tJMP\tHL\n", "HL$:\tNOP\t; renamed for as85: HL -> HL$\n\tJMP\tHL$\n"},
         {"; demo\n?A:\tDW\t@B\n@B:\tNOP\n",
          "; demo\t; renamed for as85: ?A -> $QA, @B -> $AB\n$QA:\t.WORD\t$AB\n$AB:\tNOP\n"},
         // CP/M's '$' inside a name is a separator of no meaning.
         {"A$B:\tNOP\n\tJMP\tAB\n\tDW\t0FF$FFH\n", "AB:\tNOP\n\tJMP\tAB\n\t.WORD\t0FFFFH\n", Dialect::Cpm},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Conditionals, WithKnownConditionsKeepTheDroppedLinesAsComments) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"F\tEQU\t0\n\tIF\tF\n\tNOP\n\tELSE\n\tHLT\n\tENDIF\n", "F\t=\t0\n;\tIF\tF\n;\tNOP\n;\tELSE\n\tHLT\n;\tENDIF\n"},
         {"\tIF\t1\n\tIF\t0\n\tNOP\n\tENDIF\n\tRET\n\tENDIF\n", ";\tIF\t1\n;\tIF\t0\n;\tNOP\n;\tENDIF\n\tRET\n;\tENDIF\n"},
         // Lines that are dropped are not converted, so they need not be convertible.
         {"\tIF\t0\n\tLDIR\n\tENDIF\n", ";\tIF\t0\n;\tLDIR\n;\tENDIF\n"},
         {"v\tdefl\t3\n\tife\tv-3\n\tnop\n\tendif\n", "v\t=\t3\n;\tife\tv-3\n\tnop\n;\tendif\n", Dialect::M80},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 // Names the source's assembler takes though another dialect reserves them.
 TEST(Dialects, NamesTheSourceAssemblerTakes) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"IF1:\tNOP\nENTRY\tEQU\t5\nCOND\tDB\tENTRY\n\tJMP\tIF1\n", "IF1:\tNOP\nENTRY\t=\t5\nCOND:\t.BYTE\tENTRY\n\tJMP\tIF1\n"},
         {"IF2:\tNOP\nEXT\tEQU\t1\nGLOBAL:\tJMP\tIF2\n", "IF2:\tNOP\nEXT\t=\t1\nGLOBAL:\tJMP\tIF2\n", Dialect::Cpm},
         {"daa:\tnop\nlda:\tjmp\tdaa\n\tlxi\th,lda\n", "daa:\tnop\nlda:\tjmp\tdaa\n\tlxi\thl,lda\n", Dialect::M80},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
     // In MACRO-80 they are its directives, refused as before.
     EXPECT_FALSE(convert("\tentry\tx\n", Dialect::M80).refused.empty());
 }
@@ -165,7 +165,7 @@ TEST(Dialects, BackslashInAMacroEightyStringIsNoted) {
 
 // A comment aligned with blanks keeps its column; one blank always stays.
 TEST(Text, CommentsKeepTheirColumn) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"        LXI     H,0     ; c\n", "        LXI     HL,0    ; c\n"},
         {"        PUSH    PSW ; c\n", "        PUSH    AF  ; c\n"},
         {"        LXI     H,0 ; c\n", "        LXI     HL,0 ; c\n"},
@@ -177,7 +177,7 @@ TEST(Text, CommentsKeepTheirColumn) {
         {"S:      NOP\n        END     S\n", "S:      NOP\n        .END    S\n"},
         {"X DB 1\n", "X: .BYTE 1\n"},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Dialects, CpmCommentLines) {
@@ -207,7 +207,7 @@ TEST(Text, CarriageReturnsAloneEndLines) {
 // on a line of its own; the first keeps the label and the comment, the others
 // stand where the operation stood.
 TEST(Data, StringsWithBytesBesideThemBecomeAsciiAndByteParts) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"MSG:\tDB\t'Hello',13,10,'$'\t; greeting\n", "MSG:\t.ASCII\t/Hello/\t; greeting\n\t.BYTE\t13.,10.,'$'\n"},
         {"MSG     DB      'OK',0DH,0AH,0\n", "MSG:    .ASCII  /OK/\n        .BYTE   0DH,0AH,0\n"},
         {"\tDB\t0,'AB',1,'C','D'\r\n", "\t.BYTE\t0\r\n\t.ASCII\t/AB/\r\n\t.BYTE\t1\r\n\t.ASCII\t/CD/\r\n"},
@@ -217,7 +217,7 @@ TEST(Data, StringsWithBytesBesideThemBecomeAsciiAndByteParts) {
         // A text that holds every delimiter is written a character at a time.
         {"\tDB\t'/\"|!#%&*+-:=?@^~'''\n", "\t.BYTE\t'/','\"','|','!','#','%','&','*','+','-',':','=','?','@','^','~','''\n"},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 std::string repeated(const std::string& text, int times) {

@@ -15,11 +15,11 @@ namespace {
 using as85conv::convert;
 using as85conv::Dialect;
 
-using as85convtest::Case;
+using as85convtest::ConversionCase;
 using as85convtest::check;
 
 TEST(Macros, ExpandWithTheirArguments) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"SETA\tMACRO\tVAL\n\tMVI\tA,VAL\n\tENDM\n\tSETA\t5\n",
          ";SETA\tMACRO\tVAL\n;\tMVI\tA,VAL\n;\tENDM\n;\tSETA\t5\n\tMVI\tA,5\t; line 2, SETA on line 4\n"},
         // '&' joins a parameter to the text beside it; a label on the call stays.
@@ -44,7 +44,7 @@ TEST(Macros, ExpandWithTheirArguments) {
         {"delay\tmacro\tn\n\tmvi\tb,n\n\tendm\nstart::\tdelay\t4\n",
          ";delay\tmacro\tn\n;\tmvi\tb,n\n;\tendm\nstart:\t;delay\t4\n\tmvi\tb,4\t; line 2, DELAY on line 4\n", Dialect::M80},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Macros, LocalNamesAreNewInEachExpansion) {
@@ -56,7 +56,7 @@ TEST(Macros, LocalNamesAreNewInEachExpansion) {
 }
 
 TEST(Macros, RepeatedBlocks) {
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"\tREPT\t3\n\tNOP\n\tENDM\n",
          ";\tREPT\t3\n;\tNOP\n;\tENDM\n\tNOP\t; line 2, REPT on line 1\n\tNOP\t; line 2, REPT on line 1\n"
          "\tNOP\t; line 2, REPT on line 1\n"},
@@ -77,7 +77,7 @@ TEST(Macros, RepeatedBlocks) {
          ";\tIRP\tR,<B,C>\t; line 2, REPT on line 1\n;\tINR\tR\t; line 3, REPT on line 1\n;\tENDM\t; line 4, REPT on line 1\n"
          "\tINR\tB\t; line 3, IRP on line 2\n\tINR\tC\t; line 3, IRP on line 2\n"},
     };
-    for (const Case& c : cases) check(c);
+    for (const ConversionCase& c : cases) check(c);
 }
 
 TEST(Macros, ExitmLeavesTheExpansionAndItsOpenConditionals) {

@@ -19,7 +19,7 @@ std::string renamedPastTheFirstLine() {
     return source;
 }
 
-struct Case {
+struct RefusalCase {
     std::string source;
     std::size_t line;
     const char* reason;  // a part of the reason
@@ -27,7 +27,7 @@ struct Case {
 };
 
 TEST(Refusals, NameTheLineAndTheReason) {
-    const Case cases[] = {
+    const RefusalCase cases[] = {
         {"M\tMACRO\n", 1, "MACRO without its ENDM"},
         {"\tNOP\n\tREPT\t3\n", 2, "REPT without its ENDM"},
         {"\tMACLIB\tZ80\n", 1, "include files"},
@@ -79,7 +79,7 @@ TEST(Refusals, NameTheLineAndTheReason) {
         {"\tDB\n", 1, "DB needs at least one item"},
         {renamedPastTheFirstLine(), 1, "renamed names does not fit in the first line"},
     };
-    for (const Case& c : cases) {
+    for (const RefusalCase& c : cases) {
         as85conv::Conversion result = convert(c.source, c.dialect);
         ASSERT_EQ(result.refused.size(), 1u) << c.source;
         EXPECT_EQ(result.refused[0].line, c.line) << c.source;

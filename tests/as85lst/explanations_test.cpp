@@ -11,14 +11,14 @@
 
 namespace {
 
-struct Case {
+struct Explained {
     char letter;
     const char* statement;
     std::set<std::string> undefined;  // as the listing's symbol table shows them
     const char* message;
 };
 
-const Case Cases[] = {
+const Explained ExplainedLines[] = {
     // A hex number written without its leading digit is a name.
     {'U', "START:  MVI A,FFH", {"FFH"}, "undefined symbol FFH (a hex number starts with a digit: 0FFH)"},
     {'U', "        LXI HL,beefh+2", {"BEEFH"}, "undefined symbol BEEFH (a hex number starts with a digit: 0BEEFH)"},
@@ -46,7 +46,7 @@ const Case Cases[] = {
 };
 
 TEST(Explanation, NamesTheWordAndTheRule) {
-    for (const Case& c : Cases) {
+    for (const Explained& c : ExplainedLines) {
         EXPECT_EQ(as85lst::explanation(c.letter, c.statement, c.undefined), c.message) << c.letter << " " << c.statement;
     }
 }

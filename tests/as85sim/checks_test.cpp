@@ -30,14 +30,14 @@ const char* const Adder =
     "RESULT: .BYTE 0\n"
     "        .END START\n";
 
-struct Case {
+struct Expectation {
     const char* expectation;
     const char* failure;  // the line after "as85sim: FILE: ", or nullptr when it holds
 };
 
 // With 2050=12,34: A = 46H; flags of 12H+34H: no carry out of bit 3 or
 // bit 7, 46H has three bits set (odd parity), not zero, not negative.
-const Case Cases[] = {
+const Expectation Expectations[] = {
     {"A=46", nullptr},
     {"a=46H", nullptr},
     {"A=47", "expected A=47, found A=46"},
@@ -70,7 +70,7 @@ const Case Cases[] = {
 
 TEST(Expect, EachHoldsOrPrintsExpectedAndFound) {
     std::string listing = listingOf(Adder);
-    for (const Case& c : Cases) {
+    for (const Expectation& c : Expectations) {
         auto run = runSim({"-q", "--set", "2050=12,34", "--expect", c.expectation, listing});
         if (c.failure == nullptr) {
             EXPECT_EQ(run.status, 0) << c.expectation << ": " << run.err;
@@ -132,13 +132,13 @@ TEST(Set, The8080KeepsItsFixedFlagBits) {
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
-struct Refusal {
+struct RefusedOption {
     const char* option;
     const char* text;
     const char* message;
 };
 
-const Refusal Refusals[] = {
+const RefusedOption RefusedOptions[] = {
     {"--expect", "A=100", "A takes a byte (0 to 0FFH), not '100'"},
     {"--expect", "A=FF", "A takes a byte (0 to 0FFH), not 'FF'"},
     {"--expect", "HL=10000", "HL takes a word (0 to 0FFFFH), not '10000'"},
@@ -161,7 +161,7 @@ const Refusal Refusals[] = {
 
 TEST(Checks, MalformedOnesAreUsageErrors) {
     std::string listing = listingOf(Adder);
-    for (const Refusal& r : Refusals) {
+    for (const RefusedOption& r : RefusedOptions) {
         auto run = runSim({r.option, r.text, listing});
         EXPECT_EQ(run.status, 2) << r.text;
         EXPECT_NE(run.err.find(std::string("as85sim: ") + r.message), std::string::npos) << r.text << ": " << run.err;

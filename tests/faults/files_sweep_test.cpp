@@ -31,15 +31,15 @@ std::string expectedText() {
     return text;
 }
 
-struct Outcome {
+struct FileOutcome {
     FileError writeError;
     FileError readError;
     std::string readBack;
     bool fileLeft = false;
 };
 
-Outcome streamThenRead(const std::string& path) {
-    Outcome outcome;
+FileOutcome streamThenRead(const std::string& path) {
+    FileOutcome outcome;
     fs::remove(path);
     {
         platform::FileWriter writer;
@@ -68,7 +68,7 @@ FileStep stepOf(const CallRecord& call) {
 
 TEST(FilesSweep, EveryFileCallFailsInTurn) {
     std::string path = as85test::scratchFolder() + "/run.log";
-    Outcome clean;
+    FileOutcome clean;
     std::vector<CallRecord> calls = sweep::cleanCalls([&] { clean = streamThenRead(path); });
     ASSERT_FALSE(clean.writeError) << clean.writeError.describe();
     ASSERT_FALSE(clean.readError) << clean.readError.describe();
@@ -79,7 +79,7 @@ TEST(FilesSweep, EveryFileCallFailsInTurn) {
         int error = sweep::errorFor(call.call);
         SCOPED_TRACE(sweep::traceOf(k, calls, error));
         platform::faults::plan(k, error);
-        Outcome outcome = streamThenRead(path);
+        FileOutcome outcome = streamThenRead(path);
         const FileError& got = call.writing ? outcome.writeError : outcome.readError;
         EXPECT_EQ(got.step, stepOf(call));
         EXPECT_EQ(got.name, path);
@@ -99,7 +99,7 @@ TEST(FilesSweep, InterruptedCallsAreMadeAgain) {
         if (calls[k - 1].call == Call::Close) continue;  // never repeated; the sweep above covers it
         SCOPED_TRACE(sweep::traceOf(k, calls, EINTR));
         platform::faults::plan(k, EINTR);
-        Outcome outcome = streamThenRead(path);
+        FileOutcome outcome = streamThenRead(path);
         EXPECT_FALSE(outcome.writeError) << outcome.writeError.describe();
         EXPECT_FALSE(outcome.readError) << outcome.readError.describe();
         EXPECT_TRUE(outcome.readBack == expectedText()) << "the text read back is not the text written";

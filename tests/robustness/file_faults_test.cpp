@@ -29,7 +29,7 @@ using robustness::runOn;
 
 namespace {
 
-constexpr std::string_view Source =
+constexpr std::string_view Program =
     "START:  MVI A,10\n"
     "        JMP START\n"
     "        .END\n";
@@ -63,17 +63,17 @@ TEST(FileFaults, OutputNameIsAFolder) {
     for (const char* output : {"PROG.LST", "PROG.HEX"}) {
         SCOPED_TRACE(output);
         std::string folder = scratchFolder();
-        writeFile(folder + "/PROG.ASM", Source);
+        writeFile(folder + "/PROG.ASM", Program);
         fs::create_directory(folder + "/" + output);
         auto run = runOn(folder + "/PROG.ASM");
         EXPECT_EQ(run.status, CreateFailed);
         EXPECT_EQ(run.console, failureConsole("Create : ", folder + "/" + output, EISDIR));
         EXPECT_TRUE(fs::is_directory(folder + "/" + output));
-        EXPECT_EQ(readFile(folder + "/PROG.ASM"), Source);
+        EXPECT_EQ(readFile(folder + "/PROG.ASM"), Program);
     }
     // The listing is created first: a folder in its place stops the hex file too.
     std::string folder = scratchFolder();
-    writeFile(folder + "/PROG.ASM", Source);
+    writeFile(folder + "/PROG.ASM", Program);
     fs::create_directory(folder + "/PROG.LST");
     runOn(folder + "/PROG.ASM");
     EXPECT_FALSE(exists(folder + "/PROG.HEX"));
@@ -86,7 +86,7 @@ TEST(FileFaults, OutputOnAFullDevice) {
     for (const char* output : {"PROG.LST", "PROG.HEX"}) {
         SCOPED_TRACE(output);
         std::string folder = scratchFolder();
-        writeFile(folder + "/PROG.ASM", Source);
+        writeFile(folder + "/PROG.ASM", Program);
         fs::create_symlink("/dev/full", folder + "/" + output);
         auto run = runOn(folder + "/PROG.ASM");
         EXPECT_EQ(run.status, WriteFailed);
@@ -99,7 +99,7 @@ TEST(FileFaults, OutputOnAFullDevice) {
 TEST(FileFaults, ObjectFileOnAFullDevice) {
     if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
     std::string folder = scratchFolder();
-    writeFile(folder + "/PROG.ASM", Source);
+    writeFile(folder + "/PROG.ASM", Program);
     fs::create_symlink("/dev/full", folder + "/PROG.OBJ");
 
     std::FILE* console = std::tmpfile();
@@ -127,7 +127,7 @@ TEST(FileFaults, NextRunAfterAFailureIsClean) {
     fs::create_symlink("/dev/full", folder + "/PROG.LST");
     ASSERT_EQ(runOn(folder + "/PROG.ASM").status, WriteFailed);
 
-    auto run = as85test::assemble(Source);
+    auto run = as85test::assemble(Program);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, std::string(robustness::Banner) + " No errors.\r\n");
     EXPECT_EQ(run.listing,
@@ -195,7 +195,7 @@ TEST(FileFaults, WriteFailsPartWay) {
 TEST(FileFaults, FileSizeLimitWithRoomToSpare) {
     std::string folder = scratchFolder();
     std::string source = folder + "/PROG.ASM";
-    writeFile(source, Source);
+    writeFile(source, Program);
     ChildRun run = runWithFileSizeLimit(source, 1 << 20);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, std::string(robustness::Banner) + " No errors.\r\n");

@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr sim::Byte EI = 0xFB, HLT = 0x76, RIM = 0x20, SIM = 0x30, MVI_A = 0x3E;
+using simtest::RIM;
+using simtest::SIM;
+
+constexpr sim::Byte EI = 0xFB, HLT = 0x76, MVI_A = 0x3E;
 
 sim::Machine enabledMachine(sim::Model model = sim::Model::I8085) {
     sim::Machine m(model);

@@ -39,6 +39,10 @@ inline std::string letters(sim::Byte flags) {
     return text;
 }
 
+// The interrupt mask's two instructions, which more than one file of tests
+// runs.
+inline constexpr sim::Byte RIM = 0x20, SIM = 0x30;
+
 inline void loadProgram(sim::Machine& machine, std::initializer_list<sim::Byte> bytes, sim::Word address = 0) {
     for (sim::Byte value : bytes) machine.poke(address++, value);
 }

@@ -11,9 +11,11 @@ namespace {
 
 using simtest::flagBits;
 using simtest::letters;
+using simtest::RIM;
+using simtest::SIM;
 
 constexpr sim::Byte DSUB = 0x08, ARHL = 0x10, RDEL = 0x18, LDHI = 0x28, LDSI = 0x38, RSTV = 0xCB, SHLX = 0xD9,
-                    JNK = 0xDD, LHLX = 0xED, JK = 0xFD, RIM = 0x20, SIM = 0x30;
+                    JNK = 0xDD, LHLX = 0xED, JK = 0xFD;
 
 struct PairCase {
     sim::Byte opcode;

@@ -44,6 +44,11 @@ std::vector<std::string> bodyLines(const Assembly& assembly);
 // that ends them.
 std::vector<std::string> symbolLines(const Assembly& assembly);
 
+// The blanks a listing pads its columns with.
+inline std::string blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
+
 // Splits text at CR LF; a missing final CR LF, or a lone LF, is an error of
 // the test (reported with ADD_FAILURE).
 std::vector<std::string> crlfLines(std::string_view text);

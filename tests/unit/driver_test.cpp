@@ -12,10 +12,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 using as85test::Banner;
-
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
+using as85test::blanks;
 
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -10,10 +10,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
+using as85test::blanks;
 
 // The cell of an absolute label at 0000.
 std::string cell(const std::string& name) {
