@@ -115,7 +115,7 @@ stage bench    "Benchmark smoke run: the generator and the byte check" bash benc
 stage dap      "Debug adapter driven by the protocol's test client, against the summary" bash scripts/dap-test.sh build-test
 stage web      "Playground in headless Chromium, against the command line" bash scripts/web-test.sh build-test build-test-web
 stage vscode   "VS Code extension: its grammars on every source, its .vsix built and read" bash scripts/vscode-test.sh build-test
-stage lsp      "Language server with real clients: the protocol suite in Node, Neovim headless" bash scripts/lsp-test.sh build-test
+stage lsp      "Language server with real clients: the protocol suite in Node, Neovim headless, Emacs with eglot" bash scripts/lsp-test.sh build-test
 stage windows  "Windows archive under Wine, against the Linux build"      bash tests/windows/run.sh build-test build-test-windows
 stage package  "Debian package: its files, its programs; in CI also installed and removed" bash scripts/check-package.sh build-test
 
