@@ -126,9 +126,9 @@ run() {
   else
     (cd "$folder" && wine "$unpacked/$program.exe" "$@") \
       >"$folder.stdout" 2>"$folder.stderr" <"${feed:-/dev/null}" || status=$?
-    # Wine has once, in some thousands of runs, ended a program before its first
-    # byte of output, with status 1 and not a word on standard error; every
-    # program of the set writes something on every path. Such a run is
+    # Wine has once, in some thousands of runs, ended a program before its
+    # first byte of output, with status 1 and not a word on standard error,
+    # while a program of the set that fails always says why. Such a run is
     # repeated once, and said so at the end: a program that really ends that
     # way does so again, and fails the comparison.
     if [ "$status" -ne 0 ] && [ ! -s "$folder.stdout" ] && [ ! -s "$folder.stderr" ]; then
