@@ -63,6 +63,9 @@ private:
 };
 
 // Serves in on out until exit or the end of in; returns the exit status.
+// A thread of its own reads in; if the client asks to exit before in ends,
+// that thread is left blocked on in, which must outlive the call (the
+// program's standard input does).
 int runServer(std::istream& in, std::ostream& out, Dialect dialect = {},
               std::chrono::milliseconds debounce = DefaultDebounce);
 

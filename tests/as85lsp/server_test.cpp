@@ -403,10 +403,12 @@ TEST(RunServer, EndsWhenTheClientVanishesMidMessage) {
 
 // The reader thread must not touch the output: std::cin comes tied to
 // std::cout, and a read that flushes it races the replies being written.
+// The input ends without an exit, so that the server waits for its reader
+// before it returns: after an exit the reader would be left on this stream,
+// which lives only as long as the test.
 TEST(RunServer, OnlyTheServingThreadWritesWhenTheInputIsTiedToTheOutput) {
     std::istringstream in(protocol::frameMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
-                          protocol::frameMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") +
-                          protocol::frameMessage(R"({"jsonrpc":"2.0","method":"exit"})"));
+                          protocol::frameMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})"));
     as85test::WriterThreads written;
     std::ostream out(&written);
     in.tie(&out);

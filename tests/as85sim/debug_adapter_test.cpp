@@ -106,8 +106,11 @@ TEST(DebugAdapter, EachMessageItCannotServeGetsAnErrorResponse) {
 
 // The reader thread must not touch the output: std::cin comes tied to
 // std::cout, and a read that flushes it races the messages being written.
+// The input ends without a disconnect, so that the adapter waits for its
+// reader before it returns: after a disconnect the reader would be left on
+// this stream, which lives only as long as the test.
 TEST(DebugAdapter, OnlyTheServingThreadWritesWhenTheInputIsTiedToTheOutput) {
-    std::istringstream in(request(1, "initialize") + request(2, "disconnect"));
+    std::istringstream in(request(1, "initialize") + request(2, "threads"));
     as85test::WriterThreads written;
     std::ostream out(&written);
     in.tie(&out);
